@@ -1,0 +1,177 @@
+#include "processor/JangleboltProcessor.h"
+
+#include <cmath>
+
+using namespace janglebolt;
+
+namespace
+{
+    constexpr float inputLimit = 16.0f;
+    constexpr double meterFallSeconds = 0.24;
+    constexpr double historyEntriesPerSecond = 1000.0;
+    constexpr double modelRateFactor = 4.0;
+
+    // Non-finite samples count as silence; anything else is limited to +-16 so
+    // that no input can drive the model or the dry path out of its range.
+    inline float conditionInput (float x) noexcept
+    {
+        if (! std::isfinite (x))
+            return 0.0f;
+        return juce::jlimit (-inputLimit, inputLimit, x);
+    }
+} // namespace
+
+void JangleboltProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processBlockInternal (buffer, false);
+}
+
+void JangleboltProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processBlockInternal (buffer, true);
+}
+
+void JangleboltProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    if (oversampler == nullptr || numChannels == 0)
+        return;
+
+    const bool autoGainOn = rawValue (autoGainIndex) > 0.5f;
+    if (autoGainRestorePending.exchange (false))
+        autoGain.reset (currentSampleRate, autoGainOn, (double) pendingAutoGainDb.load());
+
+    const auto voiceParameters = readVoiceParameters (true);
+    for (auto& voice : voices)
+        voice.setParameters (voiceParameters);
+
+    mixSmoother.setTargetValue (rawValue (mixIndex));
+    outputGainSmoother.setTargetValue (decibelsToOutputGain (rawValue (outputIndex)));
+    bypassSmoother.setTargetValue (bypassed ? 1.0f : rawValue (bypassIndex));
+    listenSmoother.setTargetValue (listenActive.load() ? 1.0f : 0.0f);
+
+    const int n = std::min (numChannels, 2);
+    std::array<float, 2> inputBlockPeak { 0.0f, 0.0f };
+    std::array<float, 2> outputBlockPeak { 0.0f, 0.0f };
+
+    const int historyPeriod = std::max (1, (int) (currentSampleRate * modelRateFactor / historyEntriesPerSecond));
+
+    for (int pos = 0; pos < numSamples; pos += maxBlockSize)
+    {
+        const int length = std::min (numSamples - pos, maxBlockSize);
+
+        // Condition the input of both voices; a mono input feeds both.
+        for (int v = 0; v < 2; ++v)
+        {
+            const auto* source = buffer.getReadPointer (std::min (v, n - 1), pos);
+            auto* destination = workBuffer.getWritePointer (v);
+            float peak = inputBlockPeak[(size_t) v];
+
+            for (int i = 0; i < length; ++i)
+            {
+                const float x = conditionInput (source[i]);
+                destination[i] = x;
+                peak = std::max (peak, std::abs (x));
+            }
+
+            inputBlockPeak[(size_t) v] = peak;
+            workBuffer.copyFrom (v + 2, 0, workBuffer, v, 0, length);
+        }
+
+        juce::dsp::AudioBlock<float> workBlock (workBuffer);
+        auto chunkBlock = workBlock.getSubBlock (0, (size_t) length);
+        auto upsampled = oversampler->processSamplesUp (chunkBlock);
+
+        // Texture and trigger band of both voices at the model rate. The bands
+        // go through the same down-sampler, so Listen carries the same delay.
+        {
+            auto* texture0 = upsampled.getChannelPointer (0);
+            auto* texture1 = upsampled.getChannelPointer (1);
+            auto* band0 = upsampled.getChannelPointer (2);
+            auto* band1 = upsampled.getChannelPointer (3);
+            const auto modelLength = upsampled.getNumSamples();
+
+            for (size_t j = 0; j < modelLength; ++j)
+            {
+                texture0[j] = (float) voices[0].process ((double) texture0[j]);
+                band0[j] = (float) voices[0].getTriggerBand();
+                texture1[j] = (float) voices[1].process ((double) texture1[j]);
+                band1[j] = (float) voices[1].getTriggerBand();
+
+                if (++historyTickCounter >= historyPeriod)
+                {
+                    historyTickCounter = 0;
+                    surfaceHistory[(size_t) surfaceHistoryIndex].store ((float) voices[0].getSurfacePosition(),
+                                                                        std::memory_order_relaxed);
+                    surfaceHistoryIndex = (surfaceHistoryIndex + 1) % surfaceHistorySize;
+                }
+            }
+        }
+
+        oversampler->processSamplesDown (chunkBlock);
+
+        const int delayLength = latencySamples + 1;
+        std::array<float, 2> dry { 0.0f, 0.0f };
+        std::array<float, 2> wet { 0.0f, 0.0f };
+
+        for (int i = 0; i < length; ++i)
+        {
+            const float g = mixSmoother.getNextValue();
+            const float f = outputGainSmoother.getNextValue();
+            const float e = bypassSmoother.getNextValue();
+            const float d = listenSmoother.getNextValue();
+
+            const int readIndex = (dryDelayWriteIndex + 1) % delayLength;
+
+            for (int ch = 0; ch < n; ++ch)
+            {
+                auto& line = dryDelay[(size_t) ch];
+                line[(size_t) dryDelayWriteIndex] = conditionInput (buffer.getSample (ch, pos + i));
+                dry[(size_t) ch] = line[(size_t) readIndex];
+                wet[(size_t) ch] = workBuffer.getSample (ch, i);
+            }
+
+            const float a = autoGain.process (dry.data(), wet.data(), n, (double) g, autoGainOn);
+
+            for (int ch = 0; ch < n; ++ch)
+            {
+                const float band = workBuffer.getSample (ch + 2, i);
+                const float dryValue = dry[(size_t) ch];
+                float y = ((g * wet[(size_t) ch] + (1.0f - g) * dryValue) * a * f * (1.0f - d) + d * band) * (1.0f - e)
+                          + e * dryValue;
+
+                if (! std::isfinite (y))
+                    y = 0.0f;
+
+                buffer.setSample (ch, pos + i, y);
+                outputBlockPeak[(size_t) ch] = std::max (outputBlockPeak[(size_t) ch], std::abs (y));
+
+                if (std::abs (y) >= 1.0f)
+                    outputClipped.store (true);
+            }
+
+            dryDelayWriteIndex = (dryDelayWriteIndex + 1) % delayLength;
+        }
+    }
+
+    for (int ch = 2; ch < numChannels; ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    const double fall = std::exp (-(double) numSamples / (currentSampleRate * meterFallSeconds));
+    for (size_t k = 0; k < 2; ++k)
+    {
+        const size_t source = n == 1 ? 0 : k;
+        inputPeak[k].store (std::max ((float) ((double) inputPeak[k].load() * fall), inputBlockPeak[source]));
+        outputPeak[k].store (std::max ((float) ((double) outputPeak[k].load() * fall), outputBlockPeak[source]));
+    }
+
+    const double texturePeak = std::max (voices[0].getTexturePeak(), n > 1 ? voices[1].getTexturePeak() : 0.0);
+    contactLevel.store ((float) texturePeak);
+    triggerLevel.store ((float) voices[0].getTriggerPeak());
+    objectPosition.store ((float) voices[0].getObjectPosition());
+    autoGainDb.store ((float) autoGain.getAppliedDb());
+}
