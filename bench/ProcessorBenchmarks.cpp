@@ -1,0 +1,179 @@
+// Per-block cost of the whole processor and of the oversampler alone, which
+// is the floor the filters set. Ratios between the two are what to compare
+// across runs: a shared machine moves both together.
+
+#include "processor/JangleboltProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <iostream>
+#include <map>
+
+namespace
+{
+constexpr int blockSize = 512;
+
+void fillSignal (juce::AudioBuffer<float>& buffer, int blockIndex, double sampleRate)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const double t = (blockIndex * buffer.getNumSamples() + i) / sampleRate;
+            buffer.setSample (ch, i, (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t + ch)
+                                              + 0.2 * std::sin (2.0 * juce::MathConstants<double>::pi * 2300.0 * t)));
+        }
+}
+
+void setPlain (JangleboltProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.getParameterById (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+void reportRealtime (benchmark::State& state, double sampleRate)
+{
+    state.counters["xRealtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                      benchmark::Counter::kIsRate);
+}
+
+void runProcessor (benchmark::State& state, double sampleRate, int channels, int material, int behavior, bool silent)
+{
+    JangleboltProcessor processor;
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    processor.setBusesLayout (layout);
+    if (material >= 0)
+    {
+        setPlain (processor, "material", (float) material);
+        setPlain (processor, "behavior", (float) behavior);
+    }
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    // Signals cycle through a second of precomputed audio so generation costs nothing.
+    const int blocksPerCycle = (int) (sampleRate / blockSize);
+    std::vector<juce::AudioBuffer<float>> inputs;
+    for (int b = 0; b < blocksPerCycle; ++b)
+    {
+        inputs.emplace_back (channels, blockSize);
+        if (silent)
+            inputs.back().clear();
+        else
+            fillSignal (inputs.back(), b, sampleRate);
+    }
+
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::MidiBuffer midi;
+    int blockIndex = 0;
+
+    // Warm up past the start-up transients and into the steady state.
+    for (int i = 0; i < blocksPerCycle; ++i)
+    {
+        buffer.makeCopyOf (inputs[(size_t) i], true);
+        processor.processBlock (buffer, midi);
+    }
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (inputs[(size_t) blockIndex], true);
+        blockIndex = (blockIndex + 1) % blocksPerCycle;
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    reportRealtime (state, sampleRate);
+}
+
+void BM_ProcessorDefault (benchmark::State& state)
+{
+    runProcessor (state, (double) state.range (0), (int) state.range (1), -1, 0, false);
+}
+BENCHMARK (BM_ProcessorDefault)->ArgNames ({ "rate", "channels" })->Args ({ 48000, 2 })->Args ({ 44100, 2 })->Args ({ 48000, 1 })->Args ({ 44100, 1 });
+
+void BM_ProcessorSilence (benchmark::State& state)
+{
+    runProcessor (state, 48000.0, 2, -1, 0, true);
+}
+BENCHMARK (BM_ProcessorSilence);
+
+void BM_ProcessorMaterialBehavior (benchmark::State& state)
+{
+    runProcessor (state, 48000.0, 2, (int) state.range (0), (int) state.range (1), false);
+}
+BENCHMARK (BM_ProcessorMaterialBehavior)->ArgNames ({ "material", "behavior" })->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1, 2 } });
+
+void BM_OversamplerFloor (benchmark::State& state)
+{
+    const double sampleRate = (double) state.range (0);
+    juce::dsp::Oversampling<float> oversampler (4, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+    oversampler.initProcessing (blockSize);
+    juce::AudioBuffer<float> buffer (4, blockSize);
+    fillSignal (buffer, 0, sampleRate);
+
+    for (auto _ : state)
+    {
+        juce::dsp::AudioBlock<float> block (buffer);
+        auto up = oversampler.processSamplesUp (block);
+        benchmark::DoNotOptimize (up.getChannelPointer (0));
+        oversampler.processSamplesDown (block);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    reportRealtime (state, sampleRate);
+}
+BENCHMARK (BM_OversamplerFloor)->ArgName ("rate")->Arg (48000)->Arg (44100);
+
+/** Keeps the CPU time per iteration of each run so the summary can relate
+    the processor to the oversampler floor measured in the same run. */
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            cpuTime[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        ConsoleReporter::ReportRuns (runs);
+    }
+
+    void printSummary() const
+    {
+        const auto find = [this] (const std::string& name) {
+            const auto it = cpuTime.find (name);
+            return it == cpuTime.end() ? 0.0 : it->second;
+        };
+
+        const double processor = find ("BM_ProcessorDefault/rate:48000/channels:2");
+        const double silence = find ("BM_ProcessorSilence");
+        const double floor = find ("BM_OversamplerFloor/rate:48000");
+        if (processor <= 0.0 || floor <= 0.0)
+            return;
+
+        const double blockSeconds = blockSize / 48000.0;
+        const double unitSeconds = 1.0e-9; // reported times are in nanoseconds
+        std::cout << "\nSummary, stereo 48 kHz, 512-sample blocks, default sound:\n"
+                  << "  processor:        " << processor << " ns/block, "
+                  << blockSeconds / (processor * unitSeconds) << " x realtime\n"
+                  << "  oversampler only: " << floor << " ns/block, " << blockSeconds / (floor * unitSeconds)
+                  << " x realtime\n"
+                  << "  processor / oversampler floor: " << processor / floor << "\n";
+        if (silence > 0.0)
+            std::cout << "  silence / signal: " << silence / processor << "\n";
+    }
+
+private:
+    std::map<std::string, double> cpuTime;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    benchmark::Initialize (&argc, argv);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    reporter.printSummary();
+    benchmark::Shutdown();
+    return 0;
+}

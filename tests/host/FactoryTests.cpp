@@ -1,0 +1,130 @@
+// Talks to the VST3 module's exported factory directly, below any hosting
+// framework, to check the identity a host reads before it creates anything.
+
+#include "pluginterfaces/base/ipluginbase.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace
+{
+using GetFactoryFunction = Steinberg::IPluginFactory* (*) ();
+using EntryFunction = bool (*) (void*);
+using ExitFunction = bool (*) ();
+
+std::string moduleFile()
+{
+    return std::string (JANGLEBOLT_VST3_BUNDLE) + "/Contents/x86_64-linux/Janglebolt.so";
+}
+
+std::string classIdWords (const Steinberg::TUID id)
+{
+    // Each 32-bit word of the ID is stored big-endian on this platform.
+    char text[40];
+    std::array<unsigned, 4> words {};
+    for (size_t w = 0; w < 4; ++w)
+        for (size_t b = 0; b < 4; ++b)
+            words[w] = (words[w] << 8) | (unsigned char) id[w * 4 + b];
+    std::snprintf (text, sizeof (text), "%08X %08X %08X %08X", words[0], words[1], words[2], words[3]);
+    return text;
+}
+
+class VST3Module : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        handle = dlopen (moduleFile().c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE (handle, nullptr) << dlerror();
+        auto entry = reinterpret_cast<EntryFunction> (dlsym (handle, "ModuleEntry"));
+        ASSERT_NE (entry, nullptr);
+        ASSERT_TRUE (entry (handle));
+        getFactory = reinterpret_cast<GetFactoryFunction> (dlsym (handle, "GetPluginFactory"));
+        ASSERT_NE (getFactory, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (handle != nullptr)
+        {
+            if (auto exit = reinterpret_cast<ExitFunction> (dlsym (handle, "ModuleExit")))
+                exit();
+            dlclose (handle);
+        }
+    }
+
+    void* handle = nullptr;
+    GetFactoryFunction getFactory = nullptr;
+};
+} // namespace
+
+TEST_F (VST3Module, FactoryInfoNamesTheMakerOnly)
+{
+    auto* factory = getFactory();
+    ASSERT_NE (factory, nullptr);
+    Steinberg::PFactoryInfo info;
+    ASSERT_EQ (factory->getFactoryInfo (&info), Steinberg::kResultOk);
+    EXPECT_STREQ (info.vendor, "Pellmoor Works");
+    EXPECT_STREQ (info.url, "");
+    EXPECT_STREQ (info.email, "");
+    EXPECT_EQ (info.flags, 16);
+    factory->release();
+}
+
+TEST_F (VST3Module, TwoClassesWithTheirIdsCategoriesAndVersions)
+{
+    auto* factory = getFactory();
+    ASSERT_NE (factory, nullptr);
+    ASSERT_EQ (factory->countClasses(), 2);
+
+    Steinberg::IPluginFactory2* factory2 = nullptr;
+    ASSERT_EQ (factory->queryInterface (Steinberg::IPluginFactory2_iid, reinterpret_cast<void**> (&factory2)),
+               Steinberg::kResultOk);
+    ASSERT_NE (factory2, nullptr);
+
+    struct Expected
+    {
+        const char* category;
+        const char* classId;
+    };
+    const Expected expected[] = {
+        { "Audio Module Class", "ABCDEF01 9182FAEB 506D776B 4A676274" },
+        { "Component Controller Class", "ABCDEF01 1234ABCD 506D776B 4A676274" },
+    };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        Steinberg::PClassInfo2 info;
+        ASSERT_EQ (factory2->getClassInfo2 (i, &info), Steinberg::kResultOk);
+        EXPECT_STREQ (info.category, expected[i].category);
+        EXPECT_EQ (classIdWords (info.cid), expected[i].classId);
+        EXPECT_EQ (info.cardinality, Steinberg::PClassInfo::kManyInstances);
+        EXPECT_STREQ (info.name, "Janglebolt");
+        EXPECT_EQ (info.classFlags, 0u);
+        EXPECT_STREQ (info.subCategories, "Fx|Distortion");
+        EXPECT_STREQ (info.vendor, "Pellmoor Works");
+        EXPECT_STREQ (info.version, "0.1.1");
+        EXPECT_STREQ (info.sdkVersion, "VST 3.8.0");
+    }
+
+    factory2->release();
+    factory->release();
+}
+
+TEST_F (VST3Module, EveryCallReturnsAFreshReference)
+{
+    auto* first = getFactory();
+    auto* second = getFactory();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    // A reference count of one: one more add and release leave it alive.
+    EXPECT_EQ (first->addRef(), 2u);
+    EXPECT_EQ (first->release(), 1u);
+    first->release();
+    second->release();
+}
