@@ -1,0 +1,572 @@
+#include "processor/ContactVoice.h"
+#include "processor/DoubleLanes.h"
+#include "tests/reference/ReferenceContactVoice.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace janglebolt
+{
+
+/** Test-only view into a voice (a friend of ContactVoice): lets the tests pick
+    the baseline kernel, move the sample counter and read back the band edges
+    and ring decays that the coefficients encode. */
+struct ContactVoiceTestAccess
+{
+    static bool usesWideKernel (const ContactVoice& voice) { return voice.useWideKernel; }
+    static void useBaselineKernel (ContactVoice& voice) { voice.useWideKernel = false; }
+    static std::uint32_t sampleCounter (const ContactVoice& voice) { return voice.sampleCounter; }
+    static void setSampleCounter (ContactVoice& voice, std::uint32_t value) { voice.sampleCounter = value; }
+
+    static double cornerHz (double coefficient, double rate)
+    {
+        return -std::log (1.0 - coefficient) * rate / (2.0 * 3.14159265358979323846);
+    }
+
+    static double lowEdgeHz (const ContactVoice& voice) { return cornerHz (voice.lowCoeff, voice.modelRate); }
+    static double highEdgeHz (const ContactVoice& voice) { return cornerHz (voice.highCoeff, voice.modelRate); }
+
+    /** Seconds for the rings of a material to fall by 60 dB. */
+    static double ringDecaySeconds (const ContactVoice& voice, int material)
+    {
+        return std::log (0.001) / (std::log (voice.ringR[material]) * voice.modelRate);
+    }
+};
+
+namespace
+{
+using Access = ContactVoiceTestAccess;
+
+constexpr double pi = 3.14159265358979323846;
+const char* const materialNames[] = { "Wire", "SheetMetal", "Wood", "Paper" };
+const char* const behaviorNames[] = { "Buzz", "Rattle", "Scrape" };
+
+/** A drum-like test signal: decaying low and mid tones, a sustained tone and a
+    burst of deterministic noise, loud enough to make every material touch. */
+double testSignal (int i, double rate)
+{
+    const double t = i / rate;
+    const double beat = std::fmod (t, 0.09);
+    const double envelope = std::exp (-beat * 30.0);
+    std::uint32_t hash = static_cast<std::uint32_t> (i) * 2654435761u;
+    hash ^= hash >> 15;
+    const double noise = (hash & 0xffff) / 32768.0 - 1.0;
+    return envelope * (0.9 * std::sin (2.0 * pi * 95.0 * t) + 0.5 * std::sin (2.0 * pi * 660.0 * t))
+         + 0.25 * std::sin (2.0 * pi * 2300.0 * t) + (beat < 0.004 ? 0.6 * noise : 0.0);
+}
+
+VoiceParameters withMaterialAndBehavior (int material, int behavior)
+{
+    VoiceParameters p;
+    p.material = material;
+    p.behavior = behavior;
+    return p;
+}
+
+/** A parameter change that happens at a given sample of a run. */
+struct Change
+{
+    int atSample;
+    VoiceParameters parameters;
+};
+
+struct ReferenceCase
+{
+    std::string name;
+    double modelRate;
+    VoiceParameters parameters;
+    std::vector<Change> changes;
+    double inputGain = 1.0;
+};
+
+std::vector<ReferenceCase> referenceCases()
+{
+    std::vector<ReferenceCase> cases;
+
+    for (int material = 0; material < 4; ++material)
+        for (int behavior = 0; behavior < 3; ++behavior)
+            cases.push_back ({ std::string (materialNames[material]) + behaviorNames[behavior], 192000.0,
+                               withMaterialAndBehavior (material, behavior), {} });
+
+    VoiceParameters extreme;
+    extreme.contact = 1.0;
+    extreme.tightness = 1.0;
+    extreme.weight = 0.0;
+    extreme.sensitivity = 24.0;
+    extreme.decay = 1800.0;
+
+    for (int behavior = 0; behavior < 3; ++behavior)
+    {
+        auto p = extreme;
+        p.behavior = behavior;
+
+        for (int material = 0; material < 4; ++material)
+        {
+            p.material = material;
+            cases.push_back ({ std::string ("Extreme") + materialNames[material] + behaviorNames[behavior], 192000.0, p, {}, 4.0 });
+        }
+    }
+
+    auto lowRate = extreme;
+    lowRate.lowEdge = 30.0;
+    lowRate.highEdge = 18000.0;
+    lowRate.tone = 1.0;
+    lowRate.behavior = 2;
+    cases.push_back ({ "ExtremeAtModelRate32000", 32000.0, lowRate, {}, 4.0 });
+
+    VoiceParameters soft;
+    soft.contact = 0.8;
+    soft.tightness = 0.0;
+    soft.weight = 1.0;
+    soft.decay = 20.0;
+    soft.sensitivity = -6.0;
+    soft.tone = 0.0;
+    soft.material = 2;
+    cases.push_back ({ "SoftAtModelRate176400", 176400.0, soft, {}, 2.0 });
+
+    // Material and behaviour switches, including ones that interrupt a cross-fade.
+    cases.push_back ({ "SwitchMaterialsAndBehaviors", 192000.0, VoiceParameters {},
+                       { { 6000, withMaterialAndBehavior (3, 0) },
+                         { 9000, withMaterialAndBehavior (1, 2) },
+                         { 20000, withMaterialAndBehavior (2, 1) },
+                         { 21000, withMaterialAndBehavior (0, 2) },
+                         { 40000, withMaterialAndBehavior (3, 1) } } });
+
+    // Continuous parameters moving while coefficients are being recomputed.
+    auto swept = extreme;
+    swept.material = 1;
+    swept.lowEdge = 400.0;
+    swept.highEdge = 900.0;
+    cases.push_back ({ "ParameterJumps", 96000.0, VoiceParameters {},
+                       { { 3000, extreme }, { 17000, swept }, { 30001, soft } } });
+
+    return cases;
+}
+
+class ContactVoiceMatchesReference : public ::testing::TestWithParam<ReferenceCase>
+{
+};
+
+/** Runs the lane-parallel voice (with the given kernel) and the reference side
+    by side and returns the largest difference of any output or readout. */
+double largestDifference (const ReferenceCase& c, bool baselineKernel)
+{
+    ContactVoice voice;
+    ReferenceContactVoice reference;
+
+    if (baselineKernel)
+        Access::useBaselineKernel (voice);
+
+    voice.setParameters (c.parameters);
+    reference.setParameters (c.parameters);
+    voice.reset (c.modelRate);
+    reference.reset (c.modelRate);
+
+    const int length = static_cast<int> (c.modelRate * 0.3);
+    double largest = 0.0;
+    size_t nextChange = 0;
+    double outputEnergy = 0.0;
+
+    for (int i = 0; i < length; ++i)
+    {
+        if (nextChange < c.changes.size() && c.changes[nextChange].atSample == i)
+        {
+            voice.setParameters (c.changes[nextChange].parameters);
+            reference.setParameters (c.changes[nextChange].parameters);
+            ++nextChange;
+        }
+
+        const double x = c.inputGain * testSignal (i, c.modelRate);
+        const double expected = reference.process (x);
+        const double actual = voice.process (x);
+        outputEnergy += expected * expected;
+
+        const double differences[] = { std::abs (actual - expected),
+                                       std::abs (voice.getTriggerBand() - reference.getTriggerBand()),
+                                       std::abs (voice.getTexturePeak() - reference.getTexturePeak()),
+                                       std::abs (voice.getTriggerPeak() - reference.getTriggerPeak()),
+                                       std::abs (voice.getSurfacePosition() - reference.getSurfacePosition()),
+                                       std::abs (voice.getObjectPosition() - reference.getObjectPosition()) };
+
+        for (double d : differences)
+            largest = std::max (largest, std::isfinite (d) ? d : std::numeric_limits<double>::infinity());
+    }
+
+    // The comparison means nothing if the case produced no texture at all.
+    EXPECT_GT (outputEnergy / length, 1.0e-8) << c.name << " is silent";
+    return largest;
+}
+
+TEST_P (ContactVoiceMatchesReference, OutputAndReadoutsWithin1e6)
+{
+    const auto& c = GetParam();
+    const double baseline = largestDifference (c, true);
+    EXPECT_LT (baseline, 1.0e-6) << "baseline kernel";
+
+    ContactVoice probe;
+    const double wide = Access::usesWideKernel (probe) ? largestDifference (c, false) : 0.0;
+    EXPECT_LT (wide, 1.0e-6) << "AVX2 kernel";
+
+    std::printf ("%-32s largest difference: baseline %.3g, AVX2 %.3g\n", c.name.c_str(), baseline, wide);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, ContactVoiceMatchesReference, ::testing::ValuesIn (referenceCases()),
+                          [] (const auto& testInfo) { return testInfo.param.name; });
+
+//==============================================================================
+VoiceParameters contactZero (int material, int behavior)
+{
+    auto p = withMaterialAndBehavior (material, behavior);
+    p.contact = 0.0;
+    p.sensitivity = 24.0;
+    p.tightness = 1.0;
+    p.weight = 0.0;
+    return p;
+}
+
+TEST (ContactVoice, ContactZeroNeverTouches)
+{
+    const std::function<double (int)> inputs[] = {
+        [] (int i) { return std::sin (2.0 * pi * 1000.0 * i / 192000.0); },
+        [] (int i) { return (i / 96) % 2 == 0 ? 1.0 : -1.0; },
+        [] (int i) { return (i / 500) % 2 == 0 ? 16.0 : -16.0; },
+        [] (int i) { return 16.0 * testSignal (i, 192000.0); },
+    };
+
+    for (int material = 0; material < 4; ++material)
+    {
+        for (int behavior = 0; behavior < 3; ++behavior)
+        {
+            for (const auto& input : inputs)
+            {
+                ContactVoice voice;
+                voice.setParameters (contactZero (material, behavior));
+                voice.reset (192000.0);
+                double largest = 0.0;
+                double largestSurface = 0.0;
+
+                for (int i = 0; i < 20000; ++i)
+                {
+                    largest = std::max (largest, std::abs (voice.process (input (i))));
+                    largestSurface = std::max (largestSurface, std::abs (voice.getSurfacePosition()));
+                }
+
+                EXPECT_EQ (largest, 0.0) << materialNames[material] << behaviorNames[behavior];
+                EXPECT_EQ (voice.getTexturePeak(), 0.0);
+                EXPECT_GT (largestSurface, 0.5) << "the surface must actually move";
+            }
+        }
+    }
+}
+
+TEST (ContactVoice, SurfaceStaysWithinItsRangeAtFullDrive)
+{
+    VoiceParameters p;
+    p.sensitivity = 24.0;
+    p.contact = 1.0;
+    ContactVoice voice;
+    voice.setParameters (p);
+    voice.reset (192000.0);
+    double largest = 0.0;
+
+    for (int i = 0; i < 40000; ++i)
+    {
+        voice.process (16.0 * std::sin (2.0 * pi * 500.0 * i / 192000.0));
+        largest = std::max (largest, std::abs (voice.getSurfacePosition()));
+    }
+
+    EXPECT_LE (largest, 0.86);
+    EXPECT_GT (largest, 0.85);
+}
+
+TEST (ContactVoice, SilenceLetsTheTextureDieAway)
+{
+    for (int material = 0; material < 4; ++material)
+    {
+        for (int behavior = 0; behavior < 3; ++behavior)
+        {
+            auto p = withMaterialAndBehavior (material, behavior);
+            p.contact = 1.0;
+            ContactVoice voice;
+            voice.setParameters (p);
+            voice.reset (192000.0);
+            double loud = 0.0;
+
+            for (int i = 0; i < 19200; ++i)
+                loud = std::max (loud, std::abs (voice.process (testSignal (i, 192000.0))));
+
+            double tail = 0.0;
+
+            for (int i = 0; i < 3 * 192000; ++i)
+            {
+                const double w = voice.process (0.0);
+
+                if (i >= 2 * 192000)
+                    tail = std::max (tail, std::abs (w));
+            }
+
+            EXPECT_GT (loud, 1.0e-3) << materialNames[material] << behaviorNames[behavior];
+            EXPECT_LT (tail, 1.0e-7) << materialNames[material] << behaviorNames[behavior];
+            EXPECT_LT (voice.getTexturePeak(), 1.0e-6);
+        }
+    }
+}
+
+TEST (ContactVoice, NonFiniteInputCountsAsSilence)
+{
+    const double nonFinite[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity() };
+
+    for (double bad : nonFinite)
+    {
+        VoiceParameters p;
+        p.contact = 1.0;
+        p.behavior = 2;
+        ContactVoice voice, clean;
+
+        for (auto* v : { &voice, &clean })
+        {
+            v->setParameters (p);
+            v->reset (192000.0);
+        }
+
+        for (int i = 0; i < 30000; ++i)
+        {
+            const bool poisoned = (i % 7 == 0) || (i > 10000 && i < 10500);
+            const double x = testSignal (i, 192000.0);
+            const double w = voice.process (poisoned ? bad : x);
+            const double expected = clean.process (poisoned ? 0.0 : x);
+
+            ASSERT_TRUE (std::isfinite (w));
+            ASSERT_EQ (w, expected) << "sample " << i;
+        }
+
+        EXPECT_TRUE (std::isfinite (voice.getTriggerBand()));
+        EXPECT_TRUE (std::isfinite (voice.getObjectPosition()));
+        EXPECT_TRUE (std::isfinite (voice.getTexturePeak()));
+    }
+}
+
+TEST (ContactVoice, InputIsLimitedTo16)
+{
+    ContactVoice voice, limited;
+
+    for (auto* v : { &voice, &limited })
+    {
+        VoiceParameters p;
+        p.contact = 1.0;
+        v->setParameters (p);
+        v->reset (192000.0);
+    }
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        const double x = (i / 300) % 2 == 0 ? 1.0e30 : -40.0;
+        ASSERT_EQ (voice.process (x), limited.process (std::clamp (x, -16.0, 16.0)));
+    }
+}
+
+TEST (ContactVoice, ResetReturnsToRest)
+{
+    VoiceParameters p;
+    p.contact = 0.9;
+    p.behavior = 1;
+    ContactVoice used, fresh;
+    used.setParameters (p);
+    used.reset (192000.0);
+
+    for (int i = 0; i < 5000; ++i)
+        used.process (testSignal (i, 192000.0));
+
+    used.reset (192000.0);
+    EXPECT_EQ (used.getTriggerBand(), 0.0);
+    EXPECT_EQ (used.getTexturePeak(), 0.0);
+    EXPECT_EQ (used.getTriggerPeak(), 0.0);
+    EXPECT_EQ (used.getSurfacePosition(), 0.0);
+    EXPECT_EQ (used.getObjectPosition(), 0.0);
+
+    fresh.setParameters (p);
+    fresh.reset (192000.0);
+
+    for (int i = 0; i < 5000; ++i)
+    {
+        const double x = testSignal (i, 192000.0);
+        ASSERT_EQ (used.process (x), fresh.process (x)) << "sample " << i;
+        ASSERT_EQ (used.getTriggerBand(), fresh.getTriggerBand());
+    }
+}
+
+TEST (ContactVoice, BothKernelsComputeIdenticalSamples)
+{
+    // The AVX2 build must not change a single bit: the mechanism is chaotic at
+    // hard settings, so any rounding difference would grow into a new sound.
+    ContactVoice wide, baseline;
+
+    if (! Access::usesWideKernel (wide))
+        GTEST_SKIP() << "no AVX2 on this machine";
+
+    Access::useBaselineKernel (baseline);
+    VoiceParameters p;
+    p.contact = 1.0;
+    p.tightness = 1.0;
+    p.weight = 0.0;
+    p.sensitivity = 24.0;
+    p.material = 1;
+
+    for (auto* v : { &wide, &baseline })
+    {
+        v->setParameters (p);
+        v->reset (192000.0);
+    }
+
+    for (int i = 0; i < 60000; ++i)
+    {
+        if (i == 20000 || i == 40000)
+        {
+            p.behavior = i / 20000;
+            wide.setParameters (p);
+            baseline.setParameters (p);
+        }
+
+        const double x = 4.0 * testSignal (i, 192000.0);
+        ASSERT_EQ (wide.process (x), baseline.process (x)) << "sample " << i;
+        ASSERT_EQ (wide.getObjectPosition(), baseline.getObjectPosition());
+    }
+}
+
+TEST (DoubleLanes, TanhMatchesStdTanh)
+{
+    double worst = 0.0;
+
+    for (double x = -25.0; x <= 25.0; x += 0.000731)
+    {
+        for (double scale : { 1.0, 1.0e-3, 1.0e-9 })
+        {
+            const double v = x * scale;
+            const auto lanes = lanes::tanh (lanes::Double4 { v, -v, v * 0.5, v * 1.5 });
+            const double inputs[] = { v, -v, v * 0.5, v * 1.5 };
+
+            for (int k = 0; k < 4; ++k)
+            {
+                const double expected = std::tanh (inputs[k]);
+                const double error = expected == 0.0 ? std::abs (lanes[k]) : std::abs (lanes[k] - expected) / std::abs (expected);
+                worst = std::max (worst, error);
+            }
+        }
+    }
+
+    EXPECT_LT (worst, 1.0e-14);
+    const auto extremes = lanes::tanh (lanes::Double4 { 100.0, -1.0e300, 0.0, -0.0 });
+    EXPECT_EQ (extremes[0], 1.0);
+    EXPECT_EQ (extremes[1], -1.0);
+    EXPECT_EQ (extremes[2], 0.0);
+    EXPECT_TRUE (std::signbit (extremes[3]));
+}
+
+//==============================================================================
+TEST (ContactVoice, TriggerEdgesAreLimitedByTheModelRate)
+{
+    struct Case
+    {
+        double modelRate, low, high, expectedLow, expectedHigh;
+    };
+
+    const Case cases[] = {
+        { 32000.0, 30.0, 18000.0, 30.0, 7360.0 },
+        { 32000.0, 17990.0, 18000.0, 6400.0, 7360.0 },
+        { 32000.0, 7000.0, 7100.0, 6400.0, 7100.0 },
+        { 192000.0, 17990.0, 18000.0, 17990.0, 18000.0 },
+        { 192000.0, 500.0, 200.0, 500.0, 501.0 },        // a high edge below the low edge is raised
+        { 192000.0, 10.0, 20.0, 30.0, 31.0 },
+        { 1.0e9, 80.0, 12000.0, 80.0, 12000.0 },         // model rate capped, edges untouched
+    };
+
+    for (const auto& c : cases)
+    {
+        VoiceParameters p;
+        p.lowEdge = c.low;
+        p.highEdge = c.high;
+        ContactVoice voice;
+        voice.setParameters (p);
+        voice.reset (c.modelRate);
+        EXPECT_NEAR (Access::lowEdgeHz (voice), c.expectedLow, c.expectedLow * 1.0e-9) << c.modelRate << " " << c.low;
+        EXPECT_NEAR (Access::highEdgeHz (voice), c.expectedHigh, c.expectedHigh * 1.0e-9) << c.modelRate << " " << c.high;
+    }
+}
+
+TEST (ContactVoice, RingDecayFollowsMaterialScaleWithAFloor)
+{
+    struct Case
+    {
+        int material;
+        double decayMs, expectedSeconds;
+    };
+
+    const Case cases[] = {
+        { 3, 20.0, 0.012 },   // Paper: 20 ms * 0.28 is below the 12 ms floor
+        { 0, 20.0, 0.020 },
+        { 2, 20.0, 0.013 },
+        { 3, 1800.0, 0.504 },
+        { 1, 1800.0, 1.8 },
+        { 2, 5.0, 0.013 },    // below range: clamped to 20 ms first
+    };
+
+    for (const auto& c : cases)
+    {
+        VoiceParameters p;
+        p.decay = c.decayMs;
+        ContactVoice voice;
+        voice.setParameters (p);
+        voice.reset (192000.0);
+        EXPECT_NEAR (Access::ringDecaySeconds (voice, c.material), c.expectedSeconds, c.expectedSeconds * 1.0e-9)
+            << materialNames[c.material] << " " << c.decayMs;
+    }
+}
+
+TEST (ContactVoice, CoefficientRhythmSurvivesCounterWrap)
+{
+    // Coefficients are recomputed whenever the counter is a multiple of 64.
+    // Jumping the counter to just before its wrap keeps that rhythm only if
+    // the wrap point is itself a multiple of 64; a voice one sample off the
+    // rhythm must sound different, which shows the comparison can fail.
+    auto start = [] (ContactVoice& voice, std::uint32_t counter)
+    {
+        voice.reset (192000.0);
+        Access::setSampleCounter (voice, counter);
+        VoiceParameters moved;
+        moved.contact = 1.0;
+        moved.tightness = 0.1;
+        moved.lowEdge = 2000.0;
+        moved.decay = 60.0;
+        voice.setParameters (moved);
+    };
+
+    ContactVoice fromZero, nearWrap, offRhythm;
+    start (fromZero, 0);
+    start (nearWrap, std::numeric_limits<std::uint32_t>::max() - 127);
+    start (offRhythm, std::numeric_limits<std::uint32_t>::max() - 126);
+
+    double offRhythmDifference = 0.0;
+
+    for (int i = 0; i < 4000; ++i)
+    {
+        const double x = testSignal (i, 192000.0);
+        const double expected = fromZero.process (x);
+        ASSERT_EQ (nearWrap.process (x), expected) << "sample " << i;
+        offRhythmDifference = std::max (offRhythmDifference, std::abs (offRhythm.process (x) - expected));
+    }
+
+    EXPECT_EQ (Access::sampleCounter (nearWrap), Access::sampleCounter (fromZero) - 128u);
+    EXPECT_GT (offRhythmDifference, 1.0e-9);
+}
+
+} // namespace
+} // namespace janglebolt
