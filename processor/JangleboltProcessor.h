@@ -137,6 +137,10 @@ private:
     int transactionDepth = 0;
     juce::String gestureParameterId;
 
+    /** True for "mix" while Lock Mix is on and "output" while Lock Output is
+        on: preset loads leave those alone. Takes a presetParameterIds index. */
+    bool isPresetParameterLocked (int presetParameterIndex) const noexcept;
+
     // Signal path (audio thread, sized in prepareToPlay).
     std::array<janglebolt::ContactVoice, 2> voices;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;

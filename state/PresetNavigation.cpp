@@ -1,0 +1,69 @@
+#include "state/PresetNavigation.h"
+
+#include "processor/JangleboltProcessor.h"
+#include "state/FactoryPresets.h"
+#include "state/PresetFiles.h"
+#include "state/SavedStateReader.h"
+
+#include <cmath>
+
+using namespace janglebolt;
+
+namespace
+{
+    /** Values closer than this count as the preset's own: the reference is
+        stored with 9 decimals, and the editor moves in much coarser steps. */
+    constexpr double presetMatchTolerance = 1.0e-6;
+
+    juce::StringArray referenceFields (const juce::String& reference)
+    {
+        return juce::StringArray::fromTokens (reference, ",", "");
+    }
+} // namespace
+
+bool JangleboltProcessor::isPresetModified() const
+{
+    const juce::ScopedLock lock (stateLock);
+
+    const auto current = referenceFields (makePresetReference());
+    const auto stored = referenceFields (parameters.state.getProperty (StateIds::presetReference, juce::String()).toString());
+
+    if (current.size() != stored.size())
+        return true;
+
+    for (int i = 0; i < current.size(); ++i)
+        if (std::abs (current[i].getDoubleValue() - stored[i].getDoubleValue()) > presetMatchTolerance)
+            return true;
+
+    return false;
+}
+
+namespace janglebolt
+{
+
+int factoryPresetIndexAfterStep (const juce::String& currentPresetName, int direction)
+{
+    const auto base = juce::jmax (0, factoryPresetNames.indexOf (currentPresetName));
+    return ((base + direction) % numFactoryPresets + numFactoryPresets) % numFactoryPresets;
+}
+
+juce::Array<juce::File> listUserPresetFiles (const juce::File& userPresetsFolder)
+{
+    auto files = userPresetsFolder.findChildFiles (juce::File::findFiles,
+                                                   false,
+                                                   juce::String ("*.") + presetFileExtension);
+
+    struct ByPathIgnoringCase
+    {
+        static int compareElements (const juce::File& a, const juce::File& b)
+        {
+            return a.getFullPathName().compareIgnoreCase (b.getFullPathName());
+        }
+    };
+
+    ByPathIgnoringCase comparator;
+    files.sort (comparator);
+    return files;
+}
+
+} // namespace janglebolt
