@@ -135,12 +135,12 @@ void automatedBlock (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (voiceBlock<Implementation::reference, true>)->Apply (materialsAndBehaviors);
-BENCHMARK (voiceBlock<Implementation::baseline, true>)->Apply (materialsAndBehaviors);
-BENCHMARK (voiceBlock<Implementation::wide, true>)->Apply (materialsAndBehaviors);
-BENCHMARK (voiceBlock<Implementation::reference, false>)->Apply (materialsAndBehaviors);
-BENCHMARK (voiceBlock<Implementation::baseline, false>)->Apply (materialsAndBehaviors);
-BENCHMARK (voiceBlock<Implementation::wide, false>)->Apply (materialsAndBehaviors);
+BENCHMARK (voiceBlock<Implementation::reference, true>)->Name ("Reference/Signal")->Apply (materialsAndBehaviors);
+BENCHMARK (voiceBlock<Implementation::baseline, true>)->Name ("Sse2/Signal")->Apply (materialsAndBehaviors);
+BENCHMARK (voiceBlock<Implementation::wide, true>)->Name ("Avx2/Signal")->Apply (materialsAndBehaviors);
+BENCHMARK (voiceBlock<Implementation::reference, false>)->Name ("Reference/Silence")->Apply (materialsAndBehaviors);
+BENCHMARK (voiceBlock<Implementation::baseline, false>)->Name ("Sse2/Silence")->Apply (materialsAndBehaviors);
+BENCHMARK (voiceBlock<Implementation::wide, false>)->Name ("Avx2/Silence")->Apply (materialsAndBehaviors);
 BENCHMARK (automatedBlock);
 
 BENCHMARK_MAIN();

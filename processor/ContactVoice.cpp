@@ -142,10 +142,18 @@ struct ContactVoiceStep
 
             if (scrapeWeight != 0.0)
             {
-                const V sliding = surfaceSpeed - velocity;
-                const V scrapeDrive = pc * (0.65 * tanh (0.002 * sliding)
-                                            + load<V> (grainGains + m) * grain * min (splat<V> (1.0), 0.002 * abs (sliding)));
-                blend += scrapeWeight * (0.25 * ringSum + scrapeDrive);
+                // The scrape drive is scaled by the penetration, so without contact it is 0 and
+                // its tanh can be left out.
+                V scrape = 0.25 * ringSum;
+
+                if (anyNonZero (pc))
+                {
+                    const V sliding = surfaceSpeed - velocity;
+                    scrape += pc * (0.65 * tanh (0.002 * sliding)
+                                    + load<V> (grainGains + m) * grain * min (splat<V> (1.0), 0.002 * abs (sliding)));
+                }
+
+                blend += scrapeWeight * scrape;
             }
 
             tex = addInOrder (tex, load<V> (voice.materialWeights + m) * load<V> (outputWeights + m) * blend);

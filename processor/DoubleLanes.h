@@ -94,6 +94,18 @@ JANGLEBOLT_LANES_INLINE V abs (const V& v) noexcept
     return (V) ((BitsOf<V>) v & ~(BitsOf<V>) splat<V> (-0.0));
 }
 
+template <typename V>
+JANGLEBOLT_LANES_INLINE bool anyNonZero (const V& v) noexcept
+{
+    const auto nonZero = v != splat<V> (0.0);
+    auto any = nonZero[0];
+
+    for (int i = 1; i < width<V>; ++i)
+        any |= nonZero[i];
+
+    return any != 0;
+}
+
 /** Adds the lanes to a running sum in lane order, as a scalar loop would. */
 template <typename V>
 JANGLEBOLT_LANES_INLINE double addInOrder (double sum, const V& v) noexcept
