@@ -133,15 +133,19 @@ public:
     void ReportRuns (const std::vector<Run>& runs) override
     {
         for (const auto& run : runs)
-            cpuTime[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            if (run.aggregate_name.empty() || run.aggregate_name == "median")
+                cpuTime[run.benchmark_name()] = run.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns (runs);
     }
 
     void printSummary() const
     {
+        // With repetitions only the aggregates are reported; use their median.
         const auto find = [this] (const std::string& name) {
-            const auto it = cpuTime.find (name);
-            return it == cpuTime.end() ? 0.0 : it->second;
+            for (const auto& key : { name + "_median", name })
+                if (const auto it = cpuTime.find (key); it != cpuTime.end())
+                    return it->second;
+            return 0.0;
         };
 
         const double processor = find ("BM_ProcessorDefault/rate:48000/channels:2");

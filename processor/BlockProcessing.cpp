@@ -88,21 +88,25 @@ void JangleboltProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer
 
         // Texture and trigger band of both voices at the model rate. The bands
         // go through the same down-sampler, so Listen carries the same delay.
+        // The voices are independent, so each runs a stretch at a time; the
+        // stretches end where the surface history takes its next entry.
         {
             auto* texture0 = upsampled.getChannelPointer (0);
             auto* texture1 = upsampled.getChannelPointer (1);
             auto* band0 = upsampled.getChannelPointer (2);
             auto* band1 = upsampled.getChannelPointer (3);
-            const auto modelLength = upsampled.getNumSamples();
+            const int modelLength = (int) upsampled.getNumSamples();
 
-            for (size_t j = 0; j < modelLength; ++j)
+            for (int j = 0; j < modelLength;)
             {
-                texture0[j] = (float) voices[0].process ((double) texture0[j]);
-                band0[j] = (float) voices[0].getTriggerBand();
-                texture1[j] = (float) voices[1].process ((double) texture1[j]);
-                band1[j] = (float) voices[1].getTriggerBand();
+                const int untilTick = std::max (1, historyPeriod - historyTickCounter);
+                const int stretch = std::min (untilTick, modelLength - j);
+                voices[0].processBlock (texture0 + j, band0 + j, stretch);
+                voices[1].processBlock (texture1 + j, band1 + j, stretch);
+                j += stretch;
+                historyTickCounter += stretch;
 
-                if (++historyTickCounter >= historyPeriod)
+                if (historyTickCounter >= historyPeriod)
                 {
                     historyTickCounter = 0;
                     surfaceHistory[(size_t) surfaceHistoryIndex].store ((float) voices[0].getSurfacePosition(),

@@ -441,6 +441,15 @@ double ContactVoice::process (double input) noexcept
     return useWideKernel ? stepWide (*this, input) : stepBaseline (*this, input);
 }
 
+void ContactVoice::processBlock (float* samples, float* band, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        samples[i] = (float) process ((double) samples[i]);
+        band[i] = (float) triggerBand;
+    }
+}
+
 double ContactVoice::getTriggerBand() const noexcept { return triggerBand; }
 double ContactVoice::getTexturePeak() const noexcept { return texturePeak; }
 double ContactVoice::getTriggerPeak() const noexcept { return triggerPeak; }

@@ -43,6 +43,11 @@ public:
     /** One model-rate sample: returns the texture, leaves the trigger band readable. */
     double process (double input) noexcept;
 
+    /** Runs numSamples model-rate samples: samples holds the input and receives
+        the texture; band receives the trigger band. Exactly the same numbers
+        as calling process for each sample. */
+    void processBlock (float* samples, float* band, int numSamples) noexcept;
+
     double getTriggerBand() const noexcept;
     double getTexturePeak() const noexcept;
     double getTriggerPeak() const noexcept;

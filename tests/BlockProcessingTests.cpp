@@ -373,9 +373,9 @@ INSTANTIATE_TEST_SUITE_P (RatesAndBlockSizes,
                                              RobustnessCase { 96000.0, { 3, 511, 64, 1, 2048, 17 } },
                                              RobustnessCase { 192000.0, { 512 } },
                                              RobustnessCase { 8000.0, { 100 } }),
-                          [] (const auto& info) {
-                              std::string name = std::to_string ((int) info.param.sampleRate) + "Hz";
-                              for (int size : info.param.blockSizes)
+                          [] (const auto& testInfo) {
+                              std::string name = std::to_string ((int) testInfo.param.sampleRate) + "Hz";
+                              for (int size : testInfo.param.blockSizes)
                                   name += "_" + std::to_string (size);
                               return name;
                           });

@@ -72,8 +72,8 @@ INSTANTIATE_TEST_SUITE_P (Layouts,
                                              RealtimeCase { 2, false, true, 512 },
                                              RealtimeCase { 1, false, true, 100 },
                                              RealtimeCase { 2, false, false, 2000 }),
-                          [] (const auto& info) {
-                              const auto& c = info.param;
+                          [] (const auto& testInfo) {
+                              const auto& c = testInfo.param;
                               return (c.channels == 1 ? std::string ("Mono") : std::string ("Stereo"))
                                      + (c.hostBypassed ? "Bypassed" : "") + (c.listening ? "Listening" : "")
                                      + "Block" + std::to_string (c.blockSize);
