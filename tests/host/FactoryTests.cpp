@@ -2,6 +2,10 @@
 // framework, to check the identity a host reads before it creates anything.
 
 #include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivstmessage.h"
+#include "pluginterfaces/vst/ivstunits.h"
 
 #include <gtest/gtest.h>
 
@@ -116,15 +120,89 @@ TEST_F (VST3Module, TwoClassesWithTheirIdsCategoriesAndVersions)
     factory->release();
 }
 
-TEST_F (VST3Module, EveryCallReturnsAFreshReference)
+TEST_F (VST3Module, EveryCallReturnsANewCallerOwnedFactory)
 {
     auto* first = getFactory();
     auto* second = getFactory();
     ASSERT_NE (first, nullptr);
     ASSERT_NE (second, nullptr);
-    // A reference count of one: one more add and release leave it alive.
+    EXPECT_NE (first, second);
+
+    // Each arrives with a reference count of one, held by the caller.
     EXPECT_EQ (first->addRef(), 2u);
     EXPECT_EQ (first->release(), 1u);
-    first->release();
-    second->release();
+    EXPECT_EQ (second->release(), 0u);
+    EXPECT_EQ (first->countClasses(), 2);
+
+    Steinberg::IPluginFactory3* factory3 = nullptr;
+    ASSERT_EQ (first->queryInterface (Steinberg::IPluginFactory3_iid, reinterpret_cast<void**> (&factory3)),
+               Steinberg::kResultOk);
+    Steinberg::PClassInfoW info;
+    EXPECT_EQ (factory3->getClassInfoUnicode (1, &info), Steinberg::kResultOk);
+    EXPECT_STREQ (info.category, "Component Controller Class");
+    factory3->release();
+    EXPECT_EQ (first->release(), 0u);
+}
+
+TEST_F (VST3Module, ExportsTheWindowsEntryPointsToo)
+{
+    for (auto* name : { "InitDll", "ExitDll" })
+    {
+        auto entry = reinterpret_cast<bool (*) ()> (dlsym (handle, name));
+        ASSERT_NE (entry, nullptr) << name;
+        EXPECT_TRUE (entry()) << name;
+    }
+}
+
+TEST_F (VST3Module, ControllerOffersOneFactoryProgramList)
+{
+    using namespace Steinberg;
+    auto* factory = getFactory();
+    ASSERT_NE (factory, nullptr);
+
+    PClassInfo componentInfo, controllerInfo;
+    ASSERT_EQ (factory->getClassInfo (0, &componentInfo), kResultOk);
+    ASSERT_EQ (factory->getClassInfo (1, &controllerInfo), kResultOk);
+
+    Vst::IComponent* component = nullptr;
+    Vst::IEditController* controller = nullptr;
+    ASSERT_EQ (factory->createInstance (componentInfo.cid, Vst::IComponent_iid, reinterpret_cast<void**> (&component)), kResultOk);
+    ASSERT_EQ (factory->createInstance (controllerInfo.cid, Vst::IEditController_iid, reinterpret_cast<void**> (&controller)), kResultOk);
+    ASSERT_EQ (component->initialize (nullptr), kResultOk);
+    ASSERT_EQ (controller->initialize (nullptr), kResultOk);
+
+    // Connect the two halves the way a host does.
+    Vst::IConnectionPoint* componentPoint = nullptr;
+    Vst::IConnectionPoint* controllerPoint = nullptr;
+    ASSERT_EQ (component->queryInterface (Vst::IConnectionPoint_iid, reinterpret_cast<void**> (&componentPoint)), kResultOk);
+    ASSERT_EQ (controller->queryInterface (Vst::IConnectionPoint_iid, reinterpret_cast<void**> (&controllerPoint)), kResultOk);
+    componentPoint->connect (controllerPoint);
+    controllerPoint->connect (componentPoint);
+
+    Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (controller->queryInterface (Vst::IUnitInfo_iid, reinterpret_cast<void**> (&units)), kResultOk);
+    ASSERT_EQ (units->getProgramListCount(), 1);
+    Vst::ProgramListInfo list {};
+    ASSERT_EQ (units->getProgramListInfo (0, list), kResultOk);
+    EXPECT_EQ (list.programCount, 1);
+    std::string name;
+    for (auto c : list.name)
+    {
+        if (c == 0)
+            break;
+        name += (char) c;
+    }
+    EXPECT_EQ (name, "Factory Presets");
+    EXPECT_EQ (controller->getParameterCount(), 14);
+
+    units->release();
+    componentPoint->disconnect (controllerPoint);
+    controllerPoint->disconnect (componentPoint);
+    componentPoint->release();
+    controllerPoint->release();
+    controller->terminate();
+    component->terminate();
+    controller->release();
+    component->release();
+    factory->release();
 }

@@ -86,7 +86,7 @@ TEST_F (HostedPlugin, FourteenParametersInOrderWithBypassMarked)
     EXPECT_EQ (bypass->getParameterIndex(), 12);
 }
 
-TEST_F (HostedPlugin, LatencyTailProgramsAndMidi)
+TEST_F (HostedPlugin, LatencyTailAndMidi)
 {
     instance->prepareToPlay (48000.0, 512);
     pumpMessages (200);
@@ -95,7 +95,6 @@ TEST_F (HostedPlugin, LatencyTailProgramsAndMidi)
     reference.initProcessing (512);
     EXPECT_EQ (instance->getLatencySamples(), juce::roundToInt (reference.getLatencyInSamples()));
     EXPECT_DOUBLE_EQ (instance->getTailLengthSeconds(), 2.5);
-    EXPECT_EQ (instance->getNumPrograms(), 1);
     EXPECT_FALSE (instance->acceptsMidi());
     EXPECT_FALSE (instance->producesMidi());
     instance->releaseResources();

@@ -1,0 +1,123 @@
+// The VST3 module's exported entry points.
+//
+// The framework's wrapper keeps one factory for the whole module and hands
+// out extra references to it. Hosts are promised a new factory object on
+// every GetPluginFactory call instead, owned by the caller with a reference
+// count of one; this file provides that as a thin object around the
+// wrapper's factory, which still does all the work. The build renames the
+// wrapper's own export so this one is the module's GetPluginFactory.
+
+#undef GetPluginFactory
+
+#include "pluginterfaces/base/ipluginbase.h"
+
+#include <atomic>
+
+extern "C" Steinberg::IPluginFactory* PLUGIN_API frameworkGetPluginFactory();
+
+namespace
+{
+using namespace Steinberg;
+
+// Interfaces of this kind are destroyed through release(), never by delete on
+// a base pointer, so they have no virtual destructor by design.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+
+class CallerOwnedFactory final : public IPluginFactory3
+{
+public:
+    explicit CallerOwnedFactory (IPluginFactory* factoryToWrap) : inner (factoryToWrap)
+    {
+        inner->queryInterface (IPluginFactory2_iid, reinterpret_cast<void**> (&inner2));
+        inner->queryInterface (IPluginFactory3_iid, reinterpret_cast<void**> (&inner3));
+    }
+
+    ~CallerOwnedFactory()
+    {
+        if (inner3 != nullptr)
+            inner3->release();
+        if (inner2 != nullptr)
+            inner2->release();
+        inner->release();
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID interfaceId, void** object) override
+    {
+        if (object == nullptr)
+            return kInvalidArgument;
+
+        const bool offered = FUnknownPrivate::iidEqual (interfaceId, FUnknown_iid)
+                             || FUnknownPrivate::iidEqual (interfaceId, IPluginFactory_iid)
+                             || (FUnknownPrivate::iidEqual (interfaceId, IPluginFactory2_iid) && inner2 != nullptr)
+                             || (FUnknownPrivate::iidEqual (interfaceId, IPluginFactory3_iid) && inner3 != nullptr);
+
+        if (! offered)
+        {
+            *object = nullptr;
+            return kNoInterface;
+        }
+
+        addRef();
+        *object = static_cast<IPluginFactory3*> (this);
+        return kResultOk;
+    }
+
+    uint32 PLUGIN_API addRef() override { return ++references; }
+
+    uint32 PLUGIN_API release() override
+    {
+        const auto remaining = --references;
+        if (remaining == 0)
+            delete this;
+        return remaining;
+    }
+
+    tresult PLUGIN_API getFactoryInfo (PFactoryInfo* info) override { return inner->getFactoryInfo (info); }
+    int32 PLUGIN_API countClasses() override { return inner->countClasses(); }
+    tresult PLUGIN_API getClassInfo (int32 index, PClassInfo* info) override { return inner->getClassInfo (index, info); }
+
+    tresult PLUGIN_API createInstance (FIDString classId, FIDString interfaceId, void** object) override
+    {
+        return inner->createInstance (classId, interfaceId, object);
+    }
+
+    tresult PLUGIN_API getClassInfo2 (int32 index, PClassInfo2* info) override
+    {
+        return inner2 != nullptr ? inner2->getClassInfo2 (index, info) : kNotImplemented;
+    }
+
+    tresult PLUGIN_API getClassInfoUnicode (int32 index, PClassInfoW* info) override
+    {
+        return inner3 != nullptr ? inner3->getClassInfoUnicode (index, info) : kNotImplemented;
+    }
+
+    tresult PLUGIN_API setHostContext (FUnknown* context) override
+    {
+        return inner3 != nullptr ? inner3->setHostContext (context) : kNotImplemented;
+    }
+
+private:
+    std::atomic<uint32> references { 1 };
+    IPluginFactory* inner = nullptr;
+    IPluginFactory2* inner2 = nullptr;
+    IPluginFactory3* inner3 = nullptr;
+};
+#pragma GCC diagnostic pop
+} // namespace
+
+extern "C"
+{
+    SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()
+    {
+        auto* shared = frameworkGetPluginFactory();
+        if (shared == nullptr)
+            return nullptr;
+        return new CallerOwnedFactory (shared);
+    }
+
+    // The module's Windows entry points, also exported here so that every
+    // build offers the same three names. Loading needs nothing from them.
+    SMTG_EXPORT_SYMBOL bool InitDll() { return true; }
+    SMTG_EXPORT_SYMBOL bool ExitDll() { return true; }
+}
