@@ -26,6 +26,26 @@ namespace
         return out.toUTF8();
     }
 
+    /** The framework's parser loops forever on a processing instruction
+        followed by text inside an element, so none is accepted apart from
+        the XML declaration at the very start. */
+    bool hasProcessingInstructionAfterDeclaration (const juce::String& text)
+    {
+        auto rest = text.trimStart();
+
+        if (rest.startsWith ("<?xml"))
+        {
+            const auto end = rest.indexOf ("?>");
+
+            if (end < 0)
+                return true;
+
+            rest = rest.substring (end + 2);
+        }
+
+        return rest.contains ("<?");
+    }
+
     bool hasTooManyElements (const juce::String& text)
     {
         int openings = 0;
@@ -42,7 +62,8 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
 {
     const auto canonical = canonicalUtf8 (text);
 
-    if (canonical.contains ("<!DOCTYPE") || hasTooManyElements (canonical))
+    if (canonical.contains ("<!DOCTYPE") || hasProcessingInstructionAfterDeclaration (canonical)
+        || hasTooManyElements (canonical))
         return nullptr;
 
     return juce::parseXML (canonical);

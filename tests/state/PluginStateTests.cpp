@@ -1,5 +1,7 @@
 #include "StateTestSupport.h"
 
+#include "state/UntrustedXml.h"
+
 #include <cmath>
 #include <limits>
 
@@ -115,6 +117,12 @@ namespace
               }) },
             { "Slot13ValuesInVersion2", editTree ([] (auto& t) { findSlot (t, 1).removeChild (13, nullptr); }) },
             { "DeeplyNestedElements", [] (juce::ValueTree) { return wrapXmlText (nestedElements (70000)); } },
+            { "ProcessingInstructionBeforeText", [] (juce::ValueTree tree)
+              {
+                  // The framework's parser never returns from this one.
+                  tree.appendChild (juce::ValueTree ("Extra"), nullptr);
+                  return wrapXmlText (stateText (tree).replace ("<Extra/>", "<Extra><?x?>text</Extra>"));
+              } },
             { "DocumentTypeWithEntities", [] (juce::ValueTree tree)
               {
                   auto text = stateText (tree);
@@ -191,13 +199,33 @@ TEST (PluginState, DeepNestingIsRefusedOnASmallStack)
     JangleboltProcessor processor;
     makeLivedInInstance (processor);
     const auto before = fingerprint (processor);
-    const auto block = wrapXmlText (nestedElements (70000));
 
-    RestoreThread thread (processor, block);
-    ASSERT_TRUE (thread.startThread());
-    ASSERT_TRUE (thread.waitForThreadToExit (20000));
+    {
+        const auto block = wrapXmlText (nestedElements (70000));
+        RestoreThread thread (processor, block);
+        ASSERT_TRUE (thread.startThread());
+        ASSERT_TRUE (thread.waitForThreadToExit (20000));
+        EXPECT_TRUE (fingerprint (processor) == before);
+    }
 
-    EXPECT_TRUE (fingerprint (processor) == before);
+    // Nesting right up to the element limit is still parsed on that stack.
+    {
+        auto tree = distinctiveSavedTree();
+        auto parent = tree;
+        while (stateText (tree).retainCharacters ("<").length() < janglebolt::maximumUntrustedXmlElements)
+        {
+            juce::ValueTree child ("Nested");
+            parent.appendChild (child, nullptr);
+            parent = child;
+        }
+        parent.getParent().removeChild (parent, nullptr);
+
+        const auto block = wrapTree (tree);
+        RestoreThread thread (processor, block);
+        ASSERT_TRUE (thread.startThread());
+        ASSERT_TRUE (thread.waitForThreadToExit (20000));
+        EXPECT_EQ (processor.getPresetName(), "Wire Ghost");
+    }
 }
 
 //==============================================================================

@@ -82,6 +82,10 @@ namespace
               {
                   return presetWith (f, "<!DOCTYPE JangleboltPreset SYSTEM \"/dev/zero\">" + presetText (validParams()).fromFirstOccurrenceOf ("?>", false, false));
               }, notSupported },
+            { "ProcessingInstructionBeforeText", [] (auto& f)
+              {
+                  return presetWith (f, presetText (validParams()).replace ("</JangleboltPreset>", "<?x?>text</JangleboltPreset>"));
+              }, notSupported },
             { "BypassAsThirteenth", [] (auto& f)
               {
                   auto params = validParams();
