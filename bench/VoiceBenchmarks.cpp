@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 #include <xmmintrin.h>
@@ -105,6 +106,76 @@ void materialsAndBehaviors (benchmark::internal::Benchmark* benchmark)
             benchmark->Args ({ material, behavior });
 }
 
+/** How the processor drives its voices: stretches of up to 192 model-rate
+    samples (one surface-history period at 48 kHz), in floats. */
+constexpr int stretchLength = 192;
+
+template <bool pair, bool signal>
+void voiceStretches (benchmark::State& state)
+{
+    VoiceParameters parameters;
+    parameters.material = (int) state.range (0);
+    parameters.behavior = (int) state.range (1);
+    parameters.contact = 0.9;
+    ContactVoice voices[2];
+
+    for (auto& voice : voices)
+    {
+        voice.setParameters (parameters);
+        voice.reset (modelRate);
+    }
+
+    const auto savedCsr = _mm_getcsr();
+    _mm_setcsr (savedCsr | 0x8040);
+
+    const auto source = makeInput (signal);
+    std::vector<float> input (source.begin(), source.end());
+    std::vector<float> texture[2], band[2];
+
+    for (int v = 0; v < 2; ++v)
+    {
+        texture[v].resize ((size_t) blockLength);
+        band[v].resize ((size_t) blockLength);
+    }
+
+    auto runBlock = [&]
+    {
+        texture[0] = input;
+        texture[1] = input;
+
+        for (int start = 0; start < blockLength; start += stretchLength)
+        {
+            const int length = std::min (stretchLength, blockLength - start);
+
+            if constexpr (pair)
+            {
+                ContactVoice::processPair (voices[0], voices[1], texture[0].data() + start, band[0].data() + start,
+                                           texture[1].data() + start, band[1].data() + start, length);
+            }
+            else
+            {
+                for (int v = 0; v < 2; ++v)
+                    voices[v].processBlock (texture[v].data() + start, band[v].data() + start, length);
+            }
+        }
+
+        benchmark::DoNotOptimize (texture[0].data());
+        benchmark::DoNotOptimize (texture[1].data());
+        benchmark::ClobberMemory();
+    };
+
+    for (int warmUp = 0; warmUp < 50; ++warmUp)
+        runBlock();
+
+    for (auto _ : state)
+        runBlock();
+
+    _mm_setcsr (savedCsr);
+
+    // Items are voice samples: two voices per block.
+    state.SetItemsProcessed (state.iterations() * 2 * blockLength);
+}
+
 /** Parameters change every block, so the coefficient update cannot reuse anything. */
 void automatedBlock (benchmark::State& state)
 {
@@ -141,6 +212,10 @@ BENCHMARK (voiceBlock<Implementation::wide, true>)->Name ("Avx2/Signal")->Apply 
 BENCHMARK (voiceBlock<Implementation::reference, false>)->Name ("Reference/Silence")->Apply (materialsAndBehaviors);
 BENCHMARK (voiceBlock<Implementation::baseline, false>)->Name ("Sse2/Silence")->Apply (materialsAndBehaviors);
 BENCHMARK (voiceBlock<Implementation::wide, false>)->Name ("Avx2/Silence")->Apply (materialsAndBehaviors);
+BENCHMARK (voiceStretches<false, true>)->Name ("Stretches/Signal")->Apply (materialsAndBehaviors);
+BENCHMARK (voiceStretches<true, true>)->Name ("PairStretches/Signal")->Apply (materialsAndBehaviors);
+BENCHMARK (voiceStretches<false, false>)->Name ("Stretches/Silence")->Apply (materialsAndBehaviors);
+BENCHMARK (voiceStretches<true, false>)->Name ("PairStretches/Silence")->Apply (materialsAndBehaviors);
 BENCHMARK (automatedBlock);
 
 BENCHMARK_MAIN();

@@ -88,8 +88,8 @@ void JangleboltProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer
 
         // Texture and trigger band of both voices at the model rate. The bands
         // go through the same down-sampler, so Listen carries the same delay.
-        // The voices are independent, so each runs a stretch at a time; the
-        // stretches end where the surface history takes its next entry.
+        // The voices are independent, so they run a stretch at a time side by
+        // side; the stretches end where the surface history takes its next entry.
         {
             auto* texture0 = upsampled.getChannelPointer (0);
             auto* texture1 = upsampled.getChannelPointer (1);
@@ -101,8 +101,7 @@ void JangleboltProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer
             {
                 const int untilTick = std::max (1, historyPeriod - historyTickCounter);
                 const int stretch = std::min (untilTick, modelLength - j);
-                voices[0].processBlock (texture0 + j, band0 + j, stretch);
-                voices[1].processBlock (texture1 + j, band1 + j, stretch);
+                ContactVoice::processPair (voices[0], voices[1], texture0 + j, band0 + j, texture1 + j, band1 + j, stretch);
                 j += stretch;
                 historyTickCounter += stretch;
 

@@ -1,6 +1,6 @@
 #include "ContactVoice.h"
 
-#include "DoubleLanes.h"
+#include "ContactVoiceKernel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,8 +19,6 @@ constexpr double resonanceFrequencies[3][4] = { { 1550.0, 310.0, 480.0, 770.0 },
                                                 { 3180.0, 830.0, 1130.0, 1960.0 },
                                                 { 5050.0, 2130.0, 2770.0, 4240.0 } };
 constexpr double decayScales[4] = { 1.0, 1.0, 0.65, 0.28 };
-alignas (32) constexpr double outputWeights[4] = { 1.0, 1.2, 0.9, 0.8 };
-alignas (32) constexpr double grainGains[4] = { 0.45, 0.45, 0.45, 1.8 };
 
 constexpr double notComputed = std::numeric_limits<double>::quiet_NaN();
 
@@ -47,203 +45,51 @@ void setOneHot (double* lanes, int index) noexcept
 }
 } // namespace
 
-//==============================================================================
-/*  One model-rate sample, with the four materials as vector lanes: V is
-    Double2 (two halves of two materials, any x86-64) or Double4 (all four in
-    one AVX register). Always inlined into the entry points below, so the same
-    source is built once per instruction set.
-*/
-struct ContactVoiceStep
-{
-    template <typename V>
-    static JANGLEBOLT_LANES_INLINE void smooth (double* values, const double* targets, double coefficient) noexcept
-    {
-        using namespace lanes;
-
-        for (int i = 0; i < 4; i += width<V>)
-        {
-            const V current = load<V> (values + i);
-            store (values + i, current + (load<V> (targets + i) - current) * coefficient);
-        }
-    }
-
-    /** Advances the four mechanisms and returns the texture sum of the materials. */
-    template <typename V>
-    static JANGLEBOLT_LANES_INLINE double runMaterials (ContactVoice& voice, double reach, double surfaceSpeed, double noise) noexcept
-    {
-        using namespace lanes;
-
-        const double dt = voice.dt;
-        const double buzzWeight = voice.behaviorWeights[0];
-        const double rattleWeight = voice.behaviorWeights[1];
-        const double scrapeWeight = voice.behaviorWeights[2];
-        const V zero = splat<V> (0.0);
-        double tex = 0.0;
-
-        for (int m = 0; m < ContactVoice::numMaterials; m += width<V>)
-        {
-            // Every material keeps moving whatever its weight.
-            V position = load<V> (voice.objectX + m);
-            V velocity = load<V> (voice.objectV + m);
-
-            const V d = reach - position;
-            V p = select<V> (d < splat<V> (0.012), d * d / 0.024, d - 0.006);
-            p = select<V> (d <= zero, zero, p);
-
-            const V acceleration = clamp (-load<V> (voice.omegaSquared + m) * position - load<V> (voice.damping + m) * velocity
-                                              + load<V> (voice.contactSpring + m) * p,
-                                          -1.0e9, 1.0e9);
-            velocity = clamp (velocity + acceleration * dt, -24000.0, 24000.0);
-            position = clamp (position + velocity * dt, -3.0, 3.0);
-            store (voice.objectV + m, velocity);
-            store (voice.objectX + m, position);
-
-            const V pc = min (p, splat<V> (2.0));
-            const V penetrationRate = clamp ((pc - load<V> (voice.previousClippedPenetration + m)) * 24.0, -2.0, 2.0);
-            store (voice.previousClippedPenetration + m, pc);
-
-            V slow = load<V> (voice.slowPenetration + m);
-            slow += (pc - slow) * 0.0005;
-            store (voice.slowPenetration + m, slow);
-
-            V grain = load<V> (voice.grainFollower + m);
-            grain += (noise - grain) * 0.12;
-            store (voice.grainFollower + m, grain);
-
-            // Three decaying phasors per material, kicked by the penetration rate.
-            const V r = load<V> (voice.ringR + m);
-            const V kick = load<V> (voice.ringKick + m) * penetrationRate;
-            V ringSum = zero;
-
-            for (int k = 0; k < 3; ++k)
-            {
-                const V re = load<V> (voice.ringRe[k] + m);
-                const V im = load<V> (voice.ringIm[k] + m);
-                const V cs = load<V> (voice.ringCos[k] + m);
-                const V sn = load<V> (voice.ringSin[k] + m);
-                const V newIm = r * (sn * re + cs * im);
-                const V newRe = r * (cs * re - sn * im) + kick;
-                store (voice.ringRe[k] + m, newRe);
-                store (voice.ringIm[k] + m, newIm);
-                ringSum += newIm;
-            }
-
-            // A law whose weight is exactly 0 adds exactly nothing, so it is skipped.
-            V blend = zero;
-
-            if (buzzWeight != 0.0)
-            {
-                const V buzzDrive = velocity * load<V> (voice.buzzScale + m) + 1.4 * (pc - slow);
-                blend += buzzWeight * (0.55 * ringSum + buzzDrive);
-            }
-
-            if (rattleWeight != 0.0)
-                blend += rattleWeight * (2.2 * ringSum + 0.6 * penetrationRate);
-
-            if (scrapeWeight != 0.0)
-            {
-                // The scrape drive is scaled by the penetration, so without contact it is 0 and
-                // its tanh can be left out.
-                V scrape = 0.25 * ringSum;
-
-                if (anyNonZero (pc))
-                {
-                    const V sliding = surfaceSpeed - velocity;
-                    scrape += pc * (0.65 * tanh (0.002 * sliding)
-                                    + load<V> (grainGains + m) * grain * min (splat<V> (1.0), 0.002 * abs (sliding)));
-                }
-
-                blend += scrapeWeight * scrape;
-            }
-
-            tex = addInOrder (tex, load<V> (voice.materialWeights + m) * load<V> (outputWeights + m) * blend);
-        }
-
-        return tex;
-    }
-
-    template <typename V>
-    static JANGLEBOLT_LANES_INLINE double run (ContactVoice& voice, double x) noexcept
-    {
-        using namespace lanes;
-
-        if (! std::isfinite (x))
-            x = 0.0;
-
-        x = clampValue (x, -16.0, 16.0);
-
-        // Parameter and cross-fade smoothing.
-        const double aS = voice.smoothingCoeff;
-        smooth<V> (voice.smoothed, voice.targets, aS);
-        smooth<V> (voice.smoothed + 4, voice.targets + 4, aS);
-        smooth<V> (voice.materialWeights, voice.materialTargets, aS);
-        smooth<V> (voice.behaviorWeights, voice.behaviorTargets, aS);
-
-        if (voice.sampleCounter++ % 64u == 0u)
-            voice.updateCoefficients();
-
-        // Trigger band: two one-pole high-passes, then two one-pole low-passes.
-        const double aLow = voice.lowCoeff;
-        const double aHigh = voice.highCoeff;
-        voice.highPass1 += (x - voice.highPass1) * aLow;
-        double u = x - voice.highPass1;
-        voice.highPass2 += (u - voice.highPass2) * aLow;
-        u = u - voice.highPass2;
-        voice.lowPass1 += (u - voice.lowPass1) * aHigh;
-        voice.lowPass2 += (voice.lowPass1 - voice.lowPass2) * aHigh;
-        const double b = voice.lowPass2;
-        voice.triggerBand = b;
-
-        // Surface position, its speed, and how far it reaches towards the objects.
-        const double s = 0.86 * std::tanh (3.4 * voice.driveGain * b);
-        const double surfaceSpeed = clampValue ((s - voice.previousSurface) * voice.modelRate, -24000.0, 24000.0);
-        voice.previousSurface = s;
-
-        const double openness = 1.0 - voice.smoothed[ContactVoice::contactSlot];
-        const double reach = s - 1.15 * (openness * openness);
-
-        // xorshift32: one grain-noise value per sample, shared by all materials.
-        auto state = voice.noiseState;
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        voice.noiseState = state;
-        const double noise = static_cast<double> (state) * (1.0 / 2147483648.0) - 1.0;
-
-        const double tex = runMaterials<V> (voice, reach, surfaceSpeed, noise);
-
-        // DC blocker, two-pole tone low-pass, soft saturation.
-        const double y = tex - voice.dcInput + voice.dcPole * voice.dcOutput;
-        voice.dcInput = tex;
-        voice.dcOutput = y;
-
-        voice.tone1 += (y - voice.tone1) * voice.toneCoeff;
-        voice.tone2 += (voice.tone1 - voice.tone2) * voice.toneCoeff;
-
-        const double w = 0.65 * tanh (splat<V> (1.7 * voice.tone2))[0];
-
-        voice.texturePeak = std::max (voice.texturePeak * voice.releaseCoeff, std::abs (w));
-        voice.triggerPeak = std::max (voice.triggerPeak * voice.releaseCoeff, std::abs (b));
-
-        return std::isfinite (w) ? w : 0.0;
-    }
-};
-
 namespace
 {
+// The entry points build the sample loop once per instruction set; the choice
+// between them is made once per call, not once per sample.
 double stepBaseline (ContactVoice& voice, double input) noexcept
 {
-    return ContactVoiceStep::run<lanes::Double2> (voice, input);
+    ContactVoiceStep::Segment segment;
+    double band;
+    ContactVoiceStep::runSegment<lanes::Double2> (voice, segment, &input, &band, 1);
+    return input;
+}
+
+void stretchBaseline (ContactVoice& voice, float* samples, float* band, int numSamples) noexcept
+{
+    ContactVoiceStep::runStretch<lanes::Double2> (voice, samples, band, numSamples);
+}
+
+void pairBaseline (ContactVoice& first, ContactVoice& second, float* samples0, float* band0, float* samples1, float* band1,
+                   int numSamples) noexcept
+{
+    ContactVoiceStep::runPair<lanes::Double2> (first, second, samples0, band0, samples1, band1, numSamples);
 }
 
 /*  Deliberately without FMA. At hard settings (full contact, tight and light)
     the bouncing objects are chaotic, so the different rounding of fused
     multiply-adds would grow into an audibly different texture. Without it
-    both entry points compute exactly the same numbers.
+    both instruction sets compute exactly the same numbers.
 */
 __attribute__ ((target ("avx2"))) double stepWide (ContactVoice& voice, double input) noexcept
 {
-    return ContactVoiceStep::run<lanes::Double4> (voice, input);
+    ContactVoiceStep::Segment segment;
+    double band;
+    ContactVoiceStep::runSegment<lanes::Double4> (voice, segment, &input, &band, 1);
+    return input;
+}
+
+__attribute__ ((target ("avx2"))) void stretchWide (ContactVoice& voice, float* samples, float* band, int numSamples) noexcept
+{
+    ContactVoiceStep::runStretch<lanes::Double4> (voice, samples, band, numSamples);
+}
+
+__attribute__ ((target ("avx2"))) void pairWide (ContactVoice& first, ContactVoice& second, float* samples0, float* band0,
+                                                 float* samples1, float* band1, int numSamples) noexcept
+{
+    ContactVoiceStep::runPair<lanes::Double4> (first, second, samples0, band0, samples1, band1, numSamples);
 }
 
 bool cpuHasAvx2() noexcept
@@ -443,10 +289,32 @@ double ContactVoice::process (double input) noexcept
 
 void ContactVoice::processBlock (float* samples, float* band, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    if (useWideKernel)
+        stretchWide (*this, samples, band, numSamples);
+    else
+        stretchBaseline (*this, samples, band, numSamples);
+}
+
+void ContactVoice::processPair (ContactVoice& first, ContactVoice& second, float* samples0, float* band0, float* samples1,
+                                float* band1, int numSamples) noexcept
+{
+    // The shared loop needs both voices at the same point of the coefficient
+    // rhythm and on the same instruction set; the processor's voices always are.
+    const bool lockstep = first.sampleCounter % 64u == second.sampleCounter % 64u
+                          && first.useWideKernel == second.useWideKernel;
+
+    if (! lockstep)
     {
-        samples[i] = (float) process ((double) samples[i]);
-        band[i] = (float) triggerBand;
+        first.processBlock (samples0, band0, numSamples);
+        second.processBlock (samples1, band1, numSamples);
+    }
+    else if (first.useWideKernel)
+    {
+        pairWide (first, second, samples0, band0, samples1, band1, numSamples);
+    }
+    else
+    {
+        pairBaseline (first, second, samples0, band0, samples1, band1, numSamples);
     }
 }
 

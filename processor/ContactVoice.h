@@ -48,6 +48,12 @@ public:
         as calling process for each sample. */
     void processBlock (float* samples, float* band, int numSamples) noexcept;
 
+    /** processBlock for two voices at once (e.g. the two channels), computing
+        exactly the same numbers; their work interleaves, which keeps the
+        processor busier than one voice's chain of dependent steps can. */
+    static void processPair (ContactVoice& first, ContactVoice& second, float* samples0, float* band0, float* samples1,
+                             float* band1, int numSamples) noexcept;
+
     double getTriggerBand() const noexcept;
     double getTexturePeak() const noexcept;
     double getTriggerPeak() const noexcept;
@@ -55,7 +61,7 @@ public:
     double getObjectPosition() const noexcept;
 
 private:
-    friend struct ContactVoiceStep;       // the per-sample step, built once per instruction set
+    friend struct ContactVoiceStep;       // the sample loop, built once per instruction set
     friend struct ContactVoiceTestAccess; // tests only: coefficients, sample counter, kernel choice
 
     static constexpr int numMaterials = 4;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <functional>
 #include <limits>
 #include <string>
@@ -440,6 +442,210 @@ TEST (ContactVoice, BothKernelsComputeIdenticalSamples)
         ASSERT_EQ (wide.process (x), baseline.process (x)) << "sample " << i;
         ASSERT_EQ (wide.getObjectPosition(), baseline.getObjectPosition());
     }
+}
+
+//==============================================================================
+/** A voice run sample by sample through process, next to the same voice run
+    in stretches; holds what the stretch path has to reproduce bit for bit. */
+struct PerSampleRun
+{
+    ContactVoice voice;
+    std::vector<float> texture, band;
+
+    void run (const std::vector<float>& input, int start, int length)
+    {
+        for (int i = start; i < start + length; ++i)
+        {
+            texture[(size_t) i] = (float) voice.process ((double) input[(size_t) i]);
+            band[(size_t) i] = (float) voice.getTriggerBand();
+        }
+    }
+};
+
+void expectSameReadouts (const ContactVoice& expected, const ContactVoice& actual, const std::string& where)
+{
+    EXPECT_EQ (actual.getTriggerBand(), expected.getTriggerBand()) << where;
+    EXPECT_EQ (actual.getTexturePeak(), expected.getTexturePeak()) << where;
+    EXPECT_EQ (actual.getTriggerPeak(), expected.getTriggerPeak()) << where;
+    EXPECT_EQ (actual.getSurfacePosition(), expected.getSurfacePosition()) << where;
+    EXPECT_EQ (actual.getObjectPosition(), expected.getObjectPosition()) << where;
+}
+
+/** Number of positions where two runs differ in any bit. */
+int countDifferences (const std::vector<float>& a, const std::vector<float>& b)
+{
+    int differences = 0;
+
+    for (size_t i = 0; i < a.size(); ++i)
+        differences += std::memcmp (&a[i], &b[i], sizeof (float)) != 0 ? 1 : 0;
+
+    return differences;
+}
+
+/** Runs two voices per sample, one in stretches and a pair through processPair,
+    all with stretch lengths around the 64-sample coefficient rhythm and with
+    parameter changes between stretches, and expects identical bits. */
+void expectStretchesMatchPerSample (const VoiceParameters& first, const VoiceParameters& second, double inputGain,
+                                    bool baselineKernel, std::uint32_t secondCounterOffset)
+{
+    const int stretchLengths[] = { 1, 63, 64, 65, 191, 192, 2, 127, 3, 129, 64, 1, 190, 5 };
+    constexpr int rounds = 12;
+    int total = 0;
+
+    for (int round = 0; round < rounds; ++round)
+        for (int length : stretchLengths)
+            total += length;
+
+    std::vector<float> input0 ((size_t) total), input1 ((size_t) total);
+
+    for (int i = 0; i < total; ++i)
+    {
+        input0[(size_t) i] = (float) (inputGain * testSignal (i, 192000.0));
+        input1[(size_t) i] = (float) (-inputGain * testSignal (i + 777, 192000.0));
+    }
+
+    PerSampleRun perSample0, perSample1;
+    ContactVoice single, pair0, pair1;
+    ContactVoice* stretchVoices[] = { &single, &pair0, &pair1 };
+
+    for (auto* run : { &perSample0, &perSample1 })
+    {
+        run->texture.resize ((size_t) total);
+        run->band.resize ((size_t) total);
+    }
+
+    auto prepare = [&] (ContactVoice& voice, const VoiceParameters& parameters, std::uint32_t counterOffset)
+    {
+        if (baselineKernel)
+            Access::useBaselineKernel (voice);
+
+        voice.setParameters (parameters);
+        voice.reset (192000.0);
+        Access::setSampleCounter (voice, counterOffset);
+    };
+
+    prepare (perSample0.voice, first, 0);
+    prepare (single, first, 0);
+    prepare (pair0, first, 0);
+    prepare (perSample1.voice, second, secondCounterOffset);
+    prepare (pair1, second, secondCounterOffset);
+
+    std::vector<float> singleTexture (input0), pairTexture0 (input0), pairTexture1 (input1);
+    std::vector<float> singleBand ((size_t) total), pairBand0 ((size_t) total), pairBand1 ((size_t) total);
+    int start = 0;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        for (size_t k = 0; k < std::size (stretchLengths); ++k)
+        {
+            const int length = stretchLengths[k];
+
+            // Parameters move between stretches now and then, while the voices are mid-rhythm.
+            if (k % 5 == 4)
+            {
+                auto moved0 = first;
+                auto moved1 = second;
+                moved0.contact = 0.55 + 0.09 * (double) (round % 5);
+                moved0.material = (round + (int) k) % 4;
+                moved0.behavior = round % 3;
+                moved0.lowEdge = round % 2 == 0 ? 60.0 : 900.0;
+                moved1.tightness = 0.1 * (double) (round % 10);
+                moved1.decay = 30.0 + 150.0 * (double) round;
+                moved1.behavior = (round + 1) % 3;
+                perSample0.voice.setParameters (moved0);
+                single.setParameters (moved0);
+                pair0.setParameters (moved0);
+                perSample1.voice.setParameters (moved1);
+                pair1.setParameters (moved1);
+            }
+
+            perSample0.run (input0, start, length);
+            perSample1.run (input1, start, length);
+            single.processBlock (singleTexture.data() + start, singleBand.data() + start, length);
+            ContactVoice::processPair (pair0, pair1, pairTexture0.data() + start, pairBand0.data() + start,
+                                       pairTexture1.data() + start, pairBand1.data() + start, length);
+            start += length;
+
+            const auto where = "after sample " + std::to_string (start);
+            expectSameReadouts (perSample0.voice, single, "processBlock " + where);
+            expectSameReadouts (perSample0.voice, pair0, "processPair first " + where);
+            expectSameReadouts (perSample1.voice, pair1, "processPair second " + where);
+        }
+    }
+
+    EXPECT_EQ (countDifferences (singleTexture, perSample0.texture), 0);
+    EXPECT_EQ (countDifferences (singleBand, perSample0.band), 0);
+    EXPECT_EQ (countDifferences (pairTexture0, perSample0.texture), 0);
+    EXPECT_EQ (countDifferences (pairBand0, perSample0.band), 0);
+    EXPECT_EQ (countDifferences (pairTexture1, perSample1.texture), 0);
+    EXPECT_EQ (countDifferences (pairBand1, perSample1.band), 0);
+
+    for (auto* voice : stretchVoices)
+        EXPECT_EQ (Access::sampleCounter (*voice) % 64u,
+                   Access::sampleCounter (voice == &pair1 ? perSample1.voice : perSample0.voice) % 64u);
+
+    // The comparison means nothing unless both voices actually made texture.
+    double energy0 = 0.0, energy1 = 0.0;
+
+    for (int i = 0; i < total; ++i)
+    {
+        const double texture0 = perSample0.texture[(size_t) i];
+        const double texture1 = perSample1.texture[(size_t) i];
+        energy0 += texture0 * texture0;
+        energy1 += texture1 * texture1;
+    }
+
+    EXPECT_GT (energy0 / total, 1.0e-8);
+    EXPECT_GT (energy1 / total, 1.0e-8);
+}
+
+class StretchesMatchPerSample : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (StretchesMatchPerSample, BitIdenticalForEveryMaterialAndBehavior)
+{
+    const int material = GetParam() / 3;
+    const int behavior = GetParam() % 3;
+    auto plain = withMaterialAndBehavior (material, behavior);
+    plain.contact = 0.9;
+
+    // The chaotic corner: full contact, tight and light, hot input.
+    auto hard = withMaterialAndBehavior ((material + 1) % 4, (behavior + 2) % 3);
+    hard.contact = 1.0;
+    hard.tightness = 1.0;
+    hard.weight = 0.0;
+    hard.sensitivity = 24.0;
+
+    ContactVoice probe;
+    const bool haveWide = Access::usesWideKernel (probe);
+
+    for (bool baseline : { true, false })
+    {
+        if (! baseline && ! haveWide)
+            continue;
+
+        SCOPED_TRACE (baseline ? "baseline kernel" : "AVX2 kernel");
+        expectStretchesMatchPerSample (plain, hard, 3.0, baseline, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (MaterialsAndBehaviors, StretchesMatchPerSample, ::testing::Range (0, 12),
+                          [] (const auto& testInfo)
+                          {
+                              return std::string (materialNames[testInfo.param / 3]) + behaviorNames[testInfo.param % 3];
+                          });
+
+TEST (ContactVoice, PairOutOfStepStillMatchesPerSample)
+{
+    // Voices at different points of the coefficient rhythm cannot share a
+    // loop; processPair must still give each its own exact result.
+    auto first = withMaterialAndBehavior (1, 0);
+    first.contact = 0.95;
+    auto second = withMaterialAndBehavior (3, 2);
+    second.contact = 1.0;
+    expectStretchesMatchPerSample (first, second, 2.0, false, 17);
+    expectStretchesMatchPerSample (first, second, 2.0, true, 17);
 }
 
 TEST (DoubleLanes, TanhMatchesStdTanh)

@@ -1,0 +1,480 @@
+#pragma once
+
+// Private to ContactVoice.cpp: the sample loop of the contact model, written
+// once over the lane width and built once per instruction set.
+
+#include "ContactVoice.h"
+#include "DoubleLanes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace janglebolt
+{
+namespace materialLanes
+{
+// Wire, Sheet Metal, Wood, Paper.
+alignas (32) inline constexpr double outputWeights[4] = { 1.0, 1.2, 0.9, 0.8 };
+alignas (32) inline constexpr double grainGains[4] = { 0.45, 0.45, 0.45, 1.8 };
+} // namespace materialLanes
+
+/*  A stretch of samples runs in segments that end where the coefficients are
+    next recomputed (every 64 samples), and each segment in four passes:
+
+    1. inputs:    parameter smoothing, trigger band, grain noise;
+    2. surface:   the saturated surface and its speed (std::tanh, one call per sample);
+    3. mechanism: the four bouncing objects and their rings;
+    4. texture:   material sum, DC blocker, tone filter and output saturation.
+
+    The surface does not depend on the mechanism, and the mechanism does not
+    depend on the texture, so the passes only reorder independent work: every
+    value is computed by the same operations in the same order as sample by
+    sample. What it buys is short loops whose state stays in registers, a
+    mechanism loop free of library calls (which would spill the lanes every
+    sample), and the output saturation evaluated for several samples at once.
+
+    V is Double2 (baseline SSE2) or Double4 (AVX2); the lanes are materials
+    everywhere except the output saturation, where they are samples.
+*/
+struct ContactVoiceStep
+{
+    static constexpr int maxSegment = 64;
+
+    /** Per-sample values handed from one pass to the next. */
+    struct Segment
+    {
+        alignas (32) double band[maxSegment];
+        alignas (32) double reach[maxSegment];        // first the rest gap, then the surface's reach
+        alignas (32) double surfaceSpeed[maxSegment];
+        alignas (32) double noise[maxSegment];
+        alignas (32) double materialWeights[maxSegment][4];
+        alignas (32) double behaviorWeights[maxSegment][4];
+        alignas (32) double shares[maxSegment][4];    // each material's weighted texture
+        alignas (32) double saturatorInput[maxSegment];
+    };
+
+    /** Samples until (and including) the next coefficient update. */
+    static int segmentLength (std::uint32_t sampleCounter, int remaining) noexcept
+    {
+        return std::min (remaining, maxSegment - (int) (sampleCounter % (std::uint32_t) maxSegment));
+    }
+
+    //==============================================================================
+    /** The smoothed parameters and cross-fade weights, held in registers for a pass. */
+    template <typename V>
+    struct Smoothing
+    {
+        static constexpr int groups = 4 / lanes::width<V>;
+        V parameters[2 * groups], materials[groups], behaviors[groups];
+
+        JANGLEBOLT_LANES_INLINE void loadFrom (const ContactVoice& voice) noexcept
+        {
+            for (int g = 0; g < groups; ++g)
+            {
+                const int i = g * lanes::width<V>;
+                parameters[g] = lanes::load<V> (voice.smoothed + i);
+                parameters[groups + g] = lanes::load<V> (voice.smoothed + 4 + i);
+                materials[g] = lanes::load<V> (voice.materialWeights + i);
+                behaviors[g] = lanes::load<V> (voice.behaviorWeights + i);
+            }
+        }
+
+        JANGLEBOLT_LANES_INLINE void storeTo (ContactVoice& voice) const noexcept
+        {
+            for (int g = 0; g < groups; ++g)
+            {
+                const int i = g * lanes::width<V>;
+                lanes::store (voice.smoothed + i, parameters[g]);
+                lanes::store (voice.smoothed + 4 + i, parameters[groups + g]);
+                lanes::store (voice.materialWeights + i, materials[g]);
+                lanes::store (voice.behaviorWeights + i, behaviors[g]);
+            }
+        }
+
+        static JANGLEBOLT_LANES_INLINE V approach (const V& current, const double* target, double coefficient) noexcept
+        {
+            return current + (lanes::load<V> (target) - current) * coefficient;
+        }
+
+        JANGLEBOLT_LANES_INLINE void step (const ContactVoice& voice) noexcept
+        {
+            const double aS = voice.smoothingCoeff;
+
+            for (int g = 0; g < groups; ++g)
+            {
+                const int i = g * lanes::width<V>;
+                parameters[g] = approach (parameters[g], voice.targets + i, aS);
+                parameters[groups + g] = approach (parameters[groups + g], voice.targets + 4 + i, aS);
+                materials[g] = approach (materials[g], voice.materialTargets + i, aS);
+                behaviors[g] = approach (behaviors[g], voice.behaviorTargets + i, aS);
+            }
+        }
+
+        JANGLEBOLT_LANES_INLINE double contact() const noexcept { return parameters[0][(int) ContactVoice::contactSlot]; }
+    };
+
+    //==============================================================================
+    /** Pass 1. Runs the smoothing (and the coefficient update at the start of
+        the segment when it is due), the trigger band and the grain noise. */
+    template <typename V, typename Sample>
+    static JANGLEBOLT_LANES_INLINE void runInputs (ContactVoice& voice, Segment& segment, const Sample* input, Sample* bandOutput,
+                                                  int length) noexcept
+    {
+        Smoothing<V> smoothing;
+        smoothing.loadFrom (voice);
+        smoothing.step (voice);
+
+        if (voice.sampleCounter % (std::uint32_t) maxSegment == 0u)
+        {
+            smoothing.storeTo (voice);
+            voice.updateCoefficients();
+        }
+
+        voice.sampleCounter += (std::uint32_t) length;
+
+        const double aLow = voice.lowCoeff;
+        const double aHigh = voice.highCoeff;
+        const double release = voice.releaseCoeff;
+        double highPass1 = voice.highPass1, highPass2 = voice.highPass2;
+        double lowPass1 = voice.lowPass1, lowPass2 = voice.lowPass2;
+        double peak = voice.triggerPeak;
+        auto state = voice.noiseState;
+
+        for (int j = 0; j < length; ++j)
+        {
+            if (j > 0)
+                smoothing.step (voice);
+
+            const double openness = 1.0 - smoothing.contact();
+            segment.reach[j] = 1.15 * (openness * openness);
+
+            for (int g = 0; g < Smoothing<V>::groups; ++g)
+            {
+                lanes::store (segment.materialWeights[j] + g * lanes::width<V>, smoothing.materials[g]);
+                lanes::store (segment.behaviorWeights[j] + g * lanes::width<V>, smoothing.behaviors[g]);
+            }
+
+            double x = (double) input[j];
+
+            if (! std::isfinite (x))
+                x = 0.0;
+
+            x = std::min (std::max (x, -16.0), 16.0);
+
+            // Two one-pole high-passes, then two one-pole low-passes.
+            highPass1 += (x - highPass1) * aLow;
+            double u = x - highPass1;
+            highPass2 += (u - highPass2) * aLow;
+            u = u - highPass2;
+            lowPass1 += (u - lowPass1) * aHigh;
+            lowPass2 += (lowPass1 - lowPass2) * aHigh;
+            const double b = lowPass2;
+            segment.band[j] = b;
+            bandOutput[j] = (Sample) b;
+            peak = std::max (peak * release, std::abs (b));
+
+            // xorshift32: one grain-noise value per sample, shared by all materials.
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            segment.noise[j] = static_cast<double> (state) * (1.0 / 2147483648.0) - 1.0;
+        }
+
+        smoothing.storeTo (voice);
+        voice.highPass1 = highPass1;
+        voice.highPass2 = highPass2;
+        voice.lowPass1 = lowPass1;
+        voice.lowPass2 = lowPass2;
+        voice.triggerBand = lowPass2;
+        voice.triggerPeak = peak;
+        voice.noiseState = state;
+    }
+
+    //==============================================================================
+    /** Pass 2. The surface position, its speed and its reach towards the objects. */
+    static JANGLEBOLT_LANES_INLINE void runSurface (ContactVoice& voice, Segment& segment, int length) noexcept
+    {
+        const double drive = 3.4 * voice.driveGain;
+        const double rate = voice.modelRate;
+        double previous = voice.previousSurface;
+
+        for (int j = 0; j < length; ++j)
+        {
+            // tanh (+-0) is +-0, so a silent band needs no library call.
+            const double driven = drive * segment.band[j];
+            const double s = 0.86 * (driven == 0.0 ? driven : std::tanh (driven));
+            segment.surfaceSpeed[j] = std::min (std::max ((s - previous) * rate, -24000.0), 24000.0);
+            segment.reach[j] = s - segment.reach[j];
+            previous = s;
+        }
+
+        voice.previousSurface = previous;
+    }
+
+    //==============================================================================
+    /** Pass 3. The four mechanisms, one lane per material, held in registers. */
+    template <typename V>
+    struct Mechanisms
+    {
+        static constexpr int groups = 4 / lanes::width<V>;
+        V position[groups], velocity[groups], previousPc[groups], slow[groups], grain[groups];
+        V ringRe[3][groups], ringIm[3][groups];
+
+        JANGLEBOLT_LANES_INLINE void loadFrom (const ContactVoice& voice) noexcept
+        {
+            using lanes::load;
+
+            for (int g = 0; g < groups; ++g)
+            {
+                const int m = g * lanes::width<V>;
+                position[g] = load<V> (voice.objectX + m);
+                velocity[g] = load<V> (voice.objectV + m);
+                previousPc[g] = load<V> (voice.previousClippedPenetration + m);
+                slow[g] = load<V> (voice.slowPenetration + m);
+                grain[g] = load<V> (voice.grainFollower + m);
+
+                for (int k = 0; k < 3; ++k)
+                {
+                    ringRe[k][g] = load<V> (voice.ringRe[k] + m);
+                    ringIm[k][g] = load<V> (voice.ringIm[k] + m);
+                }
+            }
+        }
+
+        JANGLEBOLT_LANES_INLINE void storeTo (ContactVoice& voice) const noexcept
+        {
+            using lanes::store;
+
+            for (int g = 0; g < groups; ++g)
+            {
+                const int m = g * lanes::width<V>;
+                store (voice.objectX + m, position[g]);
+                store (voice.objectV + m, velocity[g]);
+                store (voice.previousClippedPenetration + m, previousPc[g]);
+                store (voice.slowPenetration + m, slow[g]);
+                store (voice.grainFollower + m, grain[g]);
+
+                for (int k = 0; k < 3; ++k)
+                {
+                    store (voice.ringRe[k] + m, ringRe[k][g]);
+                    store (voice.ringIm[k] + m, ringIm[k][g]);
+                }
+            }
+        }
+
+        /** Advances every material by sample j and leaves its weighted texture in the segment. */
+        JANGLEBOLT_LANES_INLINE void advance (const ContactVoice& voice, Segment& segment, int j) noexcept
+        {
+            using namespace lanes;
+
+            const double dt = voice.dt;
+            const double reach = segment.reach[j];
+            const double surfaceSpeed = segment.surfaceSpeed[j];
+            const double noise = segment.noise[j];
+            const double buzzWeight = segment.behaviorWeights[j][0];
+            const double rattleWeight = segment.behaviorWeights[j][1];
+            const double scrapeWeight = segment.behaviorWeights[j][2];
+            const V zero = splat<V> (0.0);
+
+            for (int g = 0; g < groups; ++g)
+            {
+                const int m = g * width<V>;
+
+                // Every material keeps moving whatever its weight.
+                V x = position[g];
+                V v = velocity[g];
+
+                const V d = reach - x;
+                V p = select<V> (d < splat<V> (0.012), d * d / 0.024, d - 0.006);
+                p = select<V> (d <= zero, zero, p);
+
+                const V acceleration = clamp (-load<V> (voice.omegaSquared + m) * x - load<V> (voice.damping + m) * v
+                                                  + load<V> (voice.contactSpring + m) * p,
+                                              -1.0e9, 1.0e9);
+                v = clamp (v + acceleration * dt, -24000.0, 24000.0);
+                x = clamp (x + v * dt, -3.0, 3.0);
+                velocity[g] = v;
+                position[g] = x;
+
+                const V pc = min (p, splat<V> (2.0));
+                const V penetrationRate = clamp ((pc - previousPc[g]) * 24.0, -2.0, 2.0);
+                previousPc[g] = pc;
+
+                slow[g] += (pc - slow[g]) * 0.0005;
+                grain[g] += (noise - grain[g]) * 0.12;
+
+                // Three decaying phasors per material, kicked by the penetration rate.
+                const V r = load<V> (voice.ringR + m);
+                const V kick = load<V> (voice.ringKick + m) * penetrationRate;
+                V ringSum = zero;
+
+                for (int k = 0; k < 3; ++k)
+                {
+                    const V re = ringRe[k][g];
+                    const V im = ringIm[k][g];
+                    const V cs = load<V> (voice.ringCos[k] + m);
+                    const V sn = load<V> (voice.ringSin[k] + m);
+                    const V newIm = r * (sn * re + cs * im);
+                    const V newRe = r * (cs * re - sn * im) + kick;
+                    ringRe[k][g] = newRe;
+                    ringIm[k][g] = newIm;
+                    ringSum += newIm;
+                }
+
+                // A law whose weight is exactly 0 adds exactly nothing, so it is skipped.
+                V blend = zero;
+
+                if (buzzWeight != 0.0)
+                {
+                    const V buzzDrive = v * load<V> (voice.buzzScale + m) + 1.4 * (pc - slow[g]);
+                    blend += buzzWeight * (0.55 * ringSum + buzzDrive);
+                }
+
+                if (rattleWeight != 0.0)
+                    blend += rattleWeight * (2.2 * ringSum + 0.6 * penetrationRate);
+
+                if (scrapeWeight != 0.0)
+                {
+                    // The scrape drive is scaled by the penetration, so without contact it is 0 and
+                    // its tanh can be left out.
+                    V scrape = 0.25 * ringSum;
+
+                    if (anyNonZero (pc))
+                    {
+                        const V sliding = surfaceSpeed - v;
+                        scrape += pc * (0.65 * tanh (0.002 * sliding)
+                                        + load<V> (materialLanes::grainGains + m) * grain[g] * min (splat<V> (1.0), 0.002 * abs (sliding)));
+                    }
+
+                    blend += scrapeWeight * scrape;
+                }
+
+                store (segment.shares[j] + m,
+                       load<V> (segment.materialWeights[j] + m) * load<V> (materialLanes::outputWeights + m) * blend);
+            }
+        }
+    };
+
+    //==============================================================================
+    /** Pass 4. Sums the materials in order, DC-blocks, low-passes and saturates. */
+    template <typename V, typename Sample>
+    static JANGLEBOLT_LANES_INLINE void runTexture (ContactVoice& voice, Segment& segment, Sample* output, int length) noexcept
+    {
+        constexpr int w = lanes::width<V>;
+        const double dcPole = voice.dcPole;
+        const double aTone = voice.toneCoeff;
+        const double release = voice.releaseCoeff;
+        double dcInput = voice.dcInput, dcOutput = voice.dcOutput;
+        double tone1 = voice.tone1, tone2 = voice.tone2;
+
+        for (int j = 0; j < length; ++j)
+        {
+            double tex = 0.0;
+
+            for (int m = 0; m < ContactVoice::numMaterials; ++m)
+                tex += segment.shares[j][m];
+
+            const double y = tex - dcInput + dcPole * dcOutput;
+            dcInput = tex;
+            dcOutput = y;
+
+            tone1 += (y - tone1) * aTone;
+            tone2 += (tone1 - tone2) * aTone;
+            segment.saturatorInput[j] = 1.7 * tone2;
+        }
+
+        voice.dcInput = dcInput;
+        voice.dcOutput = dcOutput;
+        voice.tone1 = tone1;
+        voice.tone2 = tone2;
+
+        // The saturation has no state, so its lanes take consecutive samples.
+        const int padded = (length + w - 1) / w * w;
+        std::fill (segment.saturatorInput + length, segment.saturatorInput + padded, 0.0);
+        double peak = voice.texturePeak;
+
+        for (int j = 0; j < padded; j += w)
+        {
+            const V saturated = lanes::tanh (lanes::load<V> (segment.saturatorInput + j));
+
+            for (int i = 0; i < w && j + i < length; ++i)
+            {
+                const double texture = 0.65 * saturated[i];
+                peak = std::max (peak * release, std::abs (texture));
+                output[j + i] = (Sample) (std::isfinite (texture) ? texture : 0.0);
+            }
+        }
+
+        voice.texturePeak = peak;
+    }
+
+    //==============================================================================
+    /** One segment of one voice: samples holds the input and receives the texture. */
+    template <typename V, typename Sample>
+    static JANGLEBOLT_LANES_INLINE void runSegment (ContactVoice& voice, Segment& segment, Sample* samples, Sample* band,
+                                                   int length) noexcept
+    {
+        runInputs<V> (voice, segment, samples, band, length);
+        runSurface (voice, segment, length);
+
+        Mechanisms<V> mechanisms;
+        mechanisms.loadFrom (voice);
+
+        for (int j = 0; j < length; ++j)
+            mechanisms.advance (voice, segment, j);
+
+        mechanisms.storeTo (voice);
+        runTexture<V> (voice, segment, samples, length);
+    }
+
+    template <typename V>
+    static JANGLEBOLT_LANES_INLINE void runStretch (ContactVoice& voice, float* samples, float* band, int numSamples) noexcept
+    {
+        Segment segment;
+
+        for (int done = 0; done < numSamples;)
+        {
+            const int length = segmentLength (voice.sampleCounter, numSamples - done);
+            runSegment<V> (voice, segment, samples + done, band + done, length);
+            done += length;
+        }
+    }
+
+    /** Two voices whose segments line up: their mechanisms advance in one loop,
+        so the two independent chains of dependent operations overlap. */
+    template <typename V>
+    static JANGLEBOLT_LANES_INLINE void runPair (ContactVoice& first, ContactVoice& second, float* samples0, float* band0,
+                                                float* samples1, float* band1, int numSamples) noexcept
+    {
+        Segment segment0, segment1;
+
+        for (int done = 0; done < numSamples;)
+        {
+            const int length = segmentLength (first.sampleCounter, numSamples - done);
+
+            runInputs<V> (first, segment0, samples0 + done, band0 + done, length);
+            runInputs<V> (second, segment1, samples1 + done, band1 + done, length);
+            runSurface (first, segment0, length);
+            runSurface (second, segment1, length);
+
+            Mechanisms<V> mechanisms0, mechanisms1;
+            mechanisms0.loadFrom (first);
+            mechanisms1.loadFrom (second);
+
+            for (int j = 0; j < length; ++j)
+            {
+                mechanisms0.advance (first, segment0, j);
+                mechanisms1.advance (second, segment1, j);
+            }
+
+            mechanisms0.storeTo (first);
+            mechanisms1.storeTo (second);
+
+            runTexture<V> (first, segment0, samples0 + done, length);
+            runTexture<V> (second, segment1, samples1 + done, length);
+            done += length;
+        }
+    }
+};
+
+} // namespace janglebolt
