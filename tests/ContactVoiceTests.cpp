@@ -648,8 +648,23 @@ TEST (ContactVoice, PairOutOfStepStillMatchesPerSample)
     expectStretchesMatchPerSample (first, second, 2.0, true, 17);
 }
 
+// Four-lane vectors belong in functions built for AVX2, like the voice's own.
+__attribute__ ((target ("avx2"))) void wideTanh (const double* inputs, double* outputs)
+{
+    const auto result = lanes::tanh (lanes::load<lanes::Double4> (inputs));
+    lanes::store (outputs, result);
+}
+
+void baselineTanh (const double* inputs, double* outputs)
+{
+    for (int half = 0; half < 4; half += 2)
+        lanes::store (outputs + half, lanes::tanh (lanes::load<lanes::Double2> (inputs + half)));
+}
+
 TEST (DoubleLanes, TanhMatchesStdTanh)
 {
+    ContactVoice probe;
+    const bool haveWide = Access::usesWideKernel (probe);
     double worst = 0.0;
 
     for (double x = -25.0; x <= 25.0; x += 0.000731)
@@ -657,20 +672,29 @@ TEST (DoubleLanes, TanhMatchesStdTanh)
         for (double scale : { 1.0, 1.0e-3, 1.0e-9 })
         {
             const double v = x * scale;
-            const auto lanes = lanes::tanh (lanes::Double4 { v, -v, v * 0.5, v * 1.5 });
             const double inputs[] = { v, -v, v * 0.5, v * 1.5 };
+            double baseline[4], wide[4];
+            baselineTanh (inputs, baseline);
+
+            if (haveWide)
+                wideTanh (inputs, wide);
+            else
+                std::copy (baseline, baseline + 4, wide);
 
             for (int k = 0; k < 4; ++k)
             {
                 const double expected = std::tanh (inputs[k]);
-                const double error = expected == 0.0 ? std::abs (lanes[k]) : std::abs (lanes[k] - expected) / std::abs (expected);
+                const double error = expected == 0.0 ? std::abs (baseline[k]) : std::abs (baseline[k] - expected) / std::abs (expected);
                 worst = std::max (worst, error);
+                ASSERT_EQ (std::memcmp (&wide[k], &baseline[k], sizeof (double)), 0) << inputs[k];
             }
         }
     }
 
     EXPECT_LT (worst, 1.0e-14);
-    const auto extremes = lanes::tanh (lanes::Double4 { 100.0, -1.0e300, 0.0, -0.0 });
+    const double extremeInputs[] = { 100.0, -1.0e300, 0.0, -0.0 };
+    double extremes[4];
+    baselineTanh (extremeInputs, extremes);
     EXPECT_EQ (extremes[0], 1.0);
     EXPECT_EQ (extremes[1], -1.0);
     EXPECT_EQ (extremes[2], 0.0);
