@@ -82,19 +82,9 @@ JANGLEBOLT_LANES_INLINE Double2 min (const Double2& a, const Double2& b) noexcep
 template <>
 JANGLEBOLT_LANES_INLINE Double2 max (const Double2& a, const Double2& b) noexcept { return __builtin_ia32_maxpd (a, b); }
 
-// AVX does the same comparison-and-pick in one instruction instead of two.
-// GCC declares the AVX builtins only once AVX has been named somewhere, so
-// name it (and return to the default) here; the builtins still compile only
-// inside functions built for AVX, which is where Double4 belongs.
-#pragma GCC push_options
-#pragma GCC target ("avx")
-#pragma GCC pop_options
-
-template <>
-JANGLEBOLT_LANES_INLINE Double4 min (const Double4& a, const Double4& b) noexcept { return __builtin_ia32_minpd256 (a, b); }
-
-template <>
-JANGLEBOLT_LANES_INLINE Double4 max (const Double4& a, const Double4& b) noexcept { return __builtin_ia32_maxpd256 (a, b); }
+// The four-lane width keeps the generic comparison-and-pick: a helper built
+// for AVX could not be inlined through the generic templates (clamp) into the
+// AVX2 kernel by every compiler, and the result is the same either way.
 
 template <typename V>
 JANGLEBOLT_LANES_INLINE V clamp (const V& v, double low, double high) noexcept
