@@ -113,8 +113,15 @@ ContactVoice::ContactVoice() noexcept
     setOneHot (behaviorWeights, 0);
     setOneHot (behaviorTargets, 0);
 
-    for (auto* lanes : { objectX, objectV, previousClippedPenetration, slowPenetration, grainFollower,
-                         omegaSquared, buzzScale, damping, contactSpring })
+    for (auto* lanes : { omegaSquared, buzzScale, damping, contactSpring })
+        fill (lanes, 0.0);
+
+    returnMechanismsToRest();
+}
+
+void ContactVoice::returnMechanismsToRest() noexcept
+{
+    for (auto* lanes : { objectX, objectV, previousClippedPenetration, slowPenetration, grainFollower })
         fill (lanes, 0.0);
 
     for (int k = 0; k < 3; ++k)
@@ -156,19 +163,7 @@ void ContactVoice::reset (double rate) noexcept
     releaseCoeff = std::exp (-1.0 / (0.06 * modelRate));
     noiseState = 2654435769u;
 
-    for (auto* lanes : { objectX, objectV, previousClippedPenetration, slowPenetration, grainFollower })
-        fill (lanes, 0.0);
-
-    for (int k = 0; k < 3; ++k)
-    {
-        fill (ringRe[k], 0.0);
-        fill (ringIm[k], 0.0);
-        fill (ringCos[k], 1.0);
-        fill (ringSin[k], 0.0);
-    }
-
-    fill (ringR, 0.99);
-    fill (ringKick, (1.0 - 0.99) * 6.0);
+    returnMechanismsToRest();
 
     highPass1 = highPass2 = lowPass1 = lowPass2 = triggerBand = 0.0;
     tone1 = tone2 = dcInput = dcOutput = previousSurface = 0.0;

@@ -66,6 +66,7 @@ private:
 
     static constexpr int numMaterials = 4;
 
+    void returnMechanismsToRest() noexcept;
     void updateCoefficients() noexcept;
     void updateShapeCoefficients (double tightness, double weight) noexcept;
     void updateDecayCoefficients (double decay) noexcept;
