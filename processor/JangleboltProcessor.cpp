@@ -86,15 +86,15 @@ juce::RangedAudioParameter* JangleboltProcessor::getParameterById (const juce::S
 VoiceParameters JangleboltProcessor::readVoiceParameters (bool orderTriggerEdges) const noexcept
 {
     VoiceParameters snapshot;
-    snapshot.contact = rawValue (contactIndex);
-    snapshot.tightness = rawValue (tightnessIndex);
-    snapshot.weight = rawValue (weightIndex);
-    snapshot.decay = rawValue (decayIndex);
-    snapshot.sensitivity = rawValue (sensitivityIndex);
-    snapshot.tone = rawValue (toneIndex);
+    snapshot.contact = (double) rawValue (contactIndex);
+    snapshot.tightness = (double) rawValue (tightnessIndex);
+    snapshot.weight = (double) rawValue (weightIndex);
+    snapshot.decay = (double) rawValue (decayIndex);
+    snapshot.sensitivity = (double) rawValue (sensitivityIndex);
+    snapshot.tone = (double) rawValue (toneIndex);
 
-    const auto low = rawValue (triggerLowIndex);
-    const auto high = rawValue (triggerHighIndex);
+    const auto low = (double) rawValue (triggerLowIndex);
+    const auto high = (double) rawValue (triggerHighIndex);
     snapshot.lowEdge = orderTriggerEdges ? std::min (low, high) : low;
     snapshot.highEdge = orderTriggerEdges ? std::max (low, high) : high;
 
