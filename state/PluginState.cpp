@@ -2,6 +2,7 @@
 
 #include "state/FactoryPresets.h"
 #include "state/SavedStateReader.h"
+#include "state/UntrustedNumbers.h"
 
 using namespace janglebolt;
 
@@ -127,6 +128,7 @@ void JangleboltProcessor::setStateInformation (const void* data, int sizeInBytes
         addSwitchedOffAutoGain (*tree);
 
     removeABSlots (*tree);
+    storeParameterValuesAsNumbers (*tree);
     finishPendingEdits();
     parameters.replaceState (*tree);
 
@@ -137,20 +139,20 @@ void JangleboltProcessor::setStateInformation (const void* data, int sizeInBytes
     autoGainDb.store (restoredGainDb);
     autoGainRestorePending.store (true);
 
-    palette.store (juce::jlimit (0, numPalettes - 1, (int) tree->getProperty (StateIds::palette, 0)));
-    previousPalette.store (juce::jlimit (0, numPalettes - 1, (int) tree->getProperty (StateIds::previousPalette, 0)));
-    reducedMotion.store ((bool) tree->getProperty (StateIds::reducedMotion, false));
-    mixLocked.store ((bool) tree->getProperty (StateIds::mixLocked, false));
-    outputLocked.store ((bool) tree->getProperty (StateIds::outputLocked, true));
+    palette.store (juce::jlimit (0, numPalettes - 1, readIntegerProperty (*tree, StateIds::palette, 0)));
+    previousPalette.store (juce::jlimit (0, numPalettes - 1, readIntegerProperty (*tree, StateIds::previousPalette, 0)));
+    reducedMotion.store (readSwitchProperty (*tree, StateIds::reducedMotion, false));
+    mixLocked.store (readSwitchProperty (*tree, StateIds::mixLocked, false));
+    outputLocked.store (readSwitchProperty (*tree, StateIds::outputLocked, true));
 
     const auto width = juce::jlimit (minimumEditorWidth,
                                      maximumEditorWidth,
-                                     (int) tree->getProperty (StateIds::editorWidth, defaultEditorWidth));
+                                     readIntegerProperty (*tree, StateIds::editorWidth, defaultEditorWidth));
     editorWidth.store (width);
     editorHeight.store (juce::roundToInt (width * editorAspectRatio));
 
     listenActive.store (false);
-    activeAB = juce::jlimit (0, 1, (int) tree->getProperty (StateIds::activeAB, 0));
+    activeAB = juce::jlimit (0, 1, readIntegerProperty (*tree, StateIds::activeAB, 0));
 
     for (size_t slotIndex = 0; slotIndex < abSlots.size(); ++slotIndex)
         abSlots[slotIndex] = (*savedSlots)[slotIndex].has_value() ? *(*savedSlots)[slotIndex] : captureSnapshot();

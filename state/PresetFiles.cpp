@@ -1,4 +1,5 @@
 #include "state/PresetFiles.h"
+#include "state/UntrustedNumbers.h"
 
 #include "processor/JangleboltProcessor.h"
 #include "state/UntrustedXml.h"
@@ -64,7 +65,9 @@ namespace
         for (const auto* child : root.getChildIterator())
         {
             const auto position = presetParameterPosition (child->getStringAttribute (idAttribute));
-            const auto value = child->getDoubleAttribute (valueAttribute, -1.0);
+            const auto value = child->hasAttribute (valueAttribute.toString())
+                                   ? readUntrustedDouble (child->getStringAttribute (valueAttribute))
+                                   : -1.0;
 
             if (! child->hasTagName (paramTag.toString()) || position < 0 || seen[(size_t) position]
                 || ! std::isfinite (value) || value < 0.0 || value > 1.0)
@@ -156,7 +159,8 @@ juce::Result JangleboltProcessor::loadPresetFile (const juce::File& file)
     const auto root = parseUntrustedXml (*text);
 
     if (root == nullptr || ! root->hasTagName (presetRootTag.toString())
-        || root->getIntAttribute (formatVersionAttribute, 0) != presetFormatVersion)
+        || (root->hasAttribute (formatVersionAttribute.toString()) ? readUntrustedInt (root->getStringAttribute (formatVersionAttribute)) : 0)
+               != presetFormatVersion)
         return juce::Result::fail (PresetMessages::notSupported);
 
     PresetContents contents;

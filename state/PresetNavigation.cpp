@@ -1,4 +1,5 @@
 #include "state/PresetNavigation.h"
+#include "state/UntrustedNumbers.h"
 
 #include "processor/JangleboltProcessor.h"
 #include "state/FactoryPresets.h"
@@ -32,7 +33,7 @@ bool JangleboltProcessor::isPresetModified() const
         return true;
 
     for (int i = 0; i < current.size(); ++i)
-        if (std::abs (current[i].getDoubleValue() - stored[i].getDoubleValue()) > presetMatchTolerance)
+        if (! (std::abs (readUntrustedDouble (current[i]) - readUntrustedDouble (stored[i])) <= presetMatchTolerance))
             return true;
 
     return false;

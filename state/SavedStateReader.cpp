@@ -1,5 +1,7 @@
 #include "state/SavedStateReader.h"
 
+#include "state/UntrustedNumbers.h"
+
 #include "processor/Parameters.h"
 #include "state/UntrustedXml.h"
 
@@ -36,7 +38,7 @@ namespace
 
         for (const auto& value : slot)
         {
-            const auto n = (double) value.getProperty (StateIds::abNormalisedValue, -1.0);
+            const auto n = readNumberProperty (value, StateIds::abNormalisedValue, -1.0);
 
             if (! std::isfinite (n) || n < 0.0 || n > 1.0)
                 return std::nullopt;
@@ -85,12 +87,12 @@ std::optional<SavedStateHeader> validateSavedState (const juce::ValueTree& tree,
                                                     const juce::AudioProcessorValueTreeState& parameters)
 {
     SavedStateHeader header;
-    header.formatVersion = (int) tree.getProperty (StateIds::formatVersion, 1);
+    header.formatVersion = readIntegerProperty (tree, StateIds::formatVersion, 1);
 
     if (header.formatVersion != 1 && header.formatVersion != currentStateFormatVersion)
         return std::nullopt;
 
-    header.autoGainDb = (double) tree.getProperty (StateIds::autoGainDb, 0.0);
+    header.autoGainDb = readNumberProperty (tree, StateIds::autoGainDb, 0.0);
 
     if (! std::isfinite (header.autoGainDb) || std::abs (header.autoGainDb) > maximumAutoGainDb)
         return std::nullopt;
@@ -108,7 +110,7 @@ std::optional<SavedStateHeader> validateSavedState (const juce::ValueTree& tree,
         if (parameter == nullptr || ! seenIds.insert (id).second)
             return std::nullopt;
 
-        const auto value = (double) child.getProperty (StateIds::paramValue, std::numeric_limits<double>::quiet_NaN());
+        const auto value = readNumberProperty (child, StateIds::paramValue, std::numeric_limits<double>::quiet_NaN());
 
         if (! isWithinPlainRange (*parameter, value))
             return std::nullopt;
@@ -121,6 +123,15 @@ std::optional<SavedStateHeader> validateSavedState (const juce::ValueTree& tree,
         return std::nullopt;
 
     return header;
+}
+
+void storeParameterValuesAsNumbers (juce::ValueTree& tree)
+{
+    for (auto child : tree)
+        if (child.hasType (StateIds::param))
+            child.setProperty (StateIds::paramValue,
+                               readNumberProperty (child, StateIds::paramValue, std::numeric_limits<double>::quiet_NaN()),
+                               nullptr);
 }
 
 void addSwitchedOffAutoGain (juce::ValueTree& tree)
@@ -140,7 +151,7 @@ std::optional<SavedABSlots> parseSavedABSlots (const juce::ValueTree& tree, int 
         if (! child.hasType (StateIds::abSlot))
             continue;
 
-        const auto index = (int) child.getProperty (StateIds::abIndex, -1);
+        const auto index = readIntegerProperty (child, StateIds::abIndex, -1);
 
         if (index < 0 || index > 1 || slots[(size_t) index].has_value())
             return std::nullopt;

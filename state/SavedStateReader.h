@@ -62,6 +62,10 @@ std::optional<juce::ValueTree> readSavedStateTree (const void* data, int sizeInB
 std::optional<SavedStateHeader> validateSavedState (const juce::ValueTree& tree,
                                                     const juce::AudioProcessorValueTreeState& parameters);
 
+/** Replaces the text of every validated "PARAM" value with the number read
+    from it, so that the parameter state never parses outside text itself. */
+void storeParameterValuesAsNumbers (juce::ValueTree& tree);
+
 /** A version-1 state predates Auto Gain: it comes back switched off. */
 void addSwitchedOffAutoGain (juce::ValueTree& tree);
 

@@ -1,5 +1,7 @@
 #include "OfflineRenderer.h"
 
+#include "state/UntrustedNumbers.h"
+
 #include <ctime>
 
 namespace janglebolt::render
@@ -31,7 +33,7 @@ namespace
         const auto trimmed = text.trim();
         if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.-+eE"))
             return false;
-        value = trimmed.getDoubleValue();
+        value = janglebolt::readUntrustedDouble (trimmed);
         return std::isfinite (value);
     }
 

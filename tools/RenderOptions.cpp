@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "state/UntrustedNumbers.h"
+
 namespace janglebolt::render
 {
 
@@ -29,7 +31,7 @@ namespace
         const auto trimmed = text.trim();
         if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.-+eE"))
             return false;
-        value = trimmed.getDoubleValue();
+        value = janglebolt::readUntrustedDouble (trimmed);
         return std::isfinite (value);
     }
 } // namespace
