@@ -1,7 +1,5 @@
 #include "OfflineRenderer.h"
 
-#include "state/UntrustedNumbers.h"
-
 #include <ctime>
 
 namespace janglebolt::render
@@ -26,15 +24,6 @@ namespace
 
         const auto& range = parameter.getNormalisableRange();
         return juce::String (range.start) + " .. " + juce::String (range.end);
-    }
-
-    bool parsePlainNumber (const juce::String& text, double& value)
-    {
-        const auto trimmed = text.trim();
-        if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.-+eE"))
-            return false;
-        value = janglebolt::readUntrustedDouble (trimmed);
-        return std::isfinite (value);
     }
 
     double cpuSecondsNow()
@@ -66,7 +55,7 @@ juce::Result applyParameterSetting (JangleboltProcessor& processor, const Parame
         const int named = choice->choices.indexOf (setting.valueText.trim(), true);
         if (named >= 0)
             plain = named;
-        else if (! parsePlainNumber (setting.valueText, plain) || plain != std::floor (plain))
+        else if (! parseNumber (setting.valueText, plain) || plain != std::floor (plain))
             return outOfRange();
     }
     else if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
@@ -79,7 +68,7 @@ juce::Result applyParameterSetting (JangleboltProcessor& processor, const Parame
         else
             return outOfRange();
     }
-    else if (! parsePlainNumber (setting.valueText, plain))
+    else if (! parseNumber (setting.valueText, plain))
     {
         return outOfRange();
     }

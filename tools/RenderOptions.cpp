@@ -25,16 +25,16 @@ namespace
         value = trimmed.getIntValue();
         return true;
     }
-
-    bool parseNumber (const juce::String& text, double& value)
-    {
-        const auto trimmed = text.trim();
-        if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.-+eE"))
-            return false;
-        value = janglebolt::readUntrustedDouble (trimmed);
-        return std::isfinite (value);
-    }
 } // namespace
+
+bool parseNumber (const juce::String& text, double& value)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.-+eE"))
+        return false;
+    value = janglebolt::readUntrustedDouble (trimmed);
+    return std::isfinite (value);
+}
 
 juce::String usageText()
 {

@@ -55,6 +55,9 @@ struct ParseResult
 
 ParseResult parseCommandLine (const juce::StringArray& arguments);
 
+/** A finite plain decimal number from command-line text. */
+bool parseNumber (const juce::String& text, double& value);
+
 juce::String usageText();
 
 } // namespace janglebolt::render
