@@ -1,0 +1,45 @@
+#pragma once
+
+#include "editor/Palette.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The editor's flat, outlined style, drawn entirely from one palette.
+    A button with the component property "link" = true is drawn as a text link. */
+class FlatLook final : public juce::LookAndFeel_V4
+{
+public:
+    FlatLook();
+    ~FlatLook() override;
+
+    /** Stores the palette and sets every colour ID the framework's menus, text
+        editors, labels, slider boxes and tooltips read. Owners send the
+        look-and-feel change to their components afterwards. */
+    void applyPalette (const Palette& newPalette);
+    const Palette& getPalette() const noexcept { return palette; }
+
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool highlighted, bool down) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
+
+    void drawLinearSlider (juce::Graphics&,
+                           int x,
+                           int y,
+                           int width,
+                           int height,
+                           float sliderPos,
+                           float minSliderPos,
+                           float maxSliderPos,
+                           juce::Slider::SliderStyle,
+                           juce::Slider&) override;
+    juce::Label* createSliderTextBox (juce::Slider&) override;
+    juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
+
+private:
+    Palette palette;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FlatLook)
+};
+
+/** True when the button carries the "link" property. */
+bool isLinkButton (const juce::Component& button);
