@@ -1,0 +1,519 @@
+#include "editor/JangleboltPanel.h"
+
+#include "editor/EditorFonts.h"
+#include "editor/ParameterText.h"
+#include "processor/JangleboltProcessor.h"
+
+namespace
+{
+constexpr int refreshRateHz = 30;
+constexpr float unchangedTolerance = 1.0e-6f;
+constexpr float activityThreshold = 0.0003f;
+constexpr float animationStep = 0.41f;
+constexpr float minimumTriggerRatio = 1.02f;
+constexpr int tooltipDelayMs = 650;
+constexpr int sliderDragDistance = 260;
+
+bool isTriggerEdge (const juce::String& id)
+{
+    return id == "triggerLow" || id == "triggerHigh";
+}
+
+bool isValueBoxBeingEdited (const juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+            if (box->isBeingEdited())
+                return true;
+    return false;
+}
+} // namespace
+
+float panelLayout::triggerFrequencyToX (float frequency) noexcept
+{
+    return (float) triggerTrackArea.getX()
+           + (float) triggerTrackArea.getWidth() * std::log (frequency / triggerTrackLowestHz)
+                 / std::log (triggerTrackSpan);
+}
+
+//==============================================================================
+JangleboltPanel::JangleboltPanel (JangleboltProcessor& processorToEdit, const juce::File& presetsFolder)
+    : processor (processorToEdit),
+      userPresetsFolder (presetsFolder == juce::File() ? ::getUserPresetsFolder() : presetsFolder),
+      palette (paletteForIndex (0)),
+      tooltipWindow (this, tooltipDelayMs),
+      presetNameButton (panelLayout::presetName.text),
+      listenButton (panelLayout::listen.text),
+      makerLink (panelLayout::makerLinkText, juce::URL (panelLayout::makerWebSite))
+{
+    setLookAndFeel (&flatLook);
+    setSize (panelLayout::baseWidth, panelLayout::baseHeight);
+    setWantsKeyboardFocus (true);
+    setTitle ("Janglebolt contact distortion");
+    setDescription ("Drag the Contact display or use the named sliders. Shift-drag adjusts finely; double-click "
+                    "resets a control.");
+
+    setUpHeaderButtons();
+    setUpChoiceButtons();
+
+    for (const auto& spec : panelLayout::namedSliders)
+        addNamedSlider (spec.parameterId, spec.name, spec.x, spec.y, spec.width, spec.rangeText, spec.tooltip);
+
+    placeButton (lockMixButton, panelLayout::lockMix);
+    lockMixButton.onClick = [this] { toggleSetting (processor.mixLocked); };
+    placeButton (lockOutputButton, panelLayout::lockOutput);
+    lockOutputButton.onClick = [this] { toggleSetting (processor.outputLocked); };
+
+    for (const auto& box : panelLayout::triggerBoxes)
+    {
+        addNamedSlider (box.parameterId,
+                        box.name,
+                        panelLayout::triggerBoxAnchorX,
+                        panelLayout::triggerBoxAnchorY,
+                        0,
+                        {},
+                        box.tooltip);
+        auto& record = *namedSliders.back();
+        record.slider.setBounds (box.bounds);
+        for (auto* label : { &record.nameLabel, &record.leftRangeLabel, &record.rightRangeLabel })
+            label->setVisible (false);
+    }
+
+    setUpSwitches();
+    setUpFooter();
+
+    applyPaletteIndex (processor.palette.load());
+    refreshFromProcessor();
+    startTimerHz (refreshRateHz);
+}
+
+JangleboltPanel::~JangleboltPanel()
+{
+    stopTimer();
+    // Neither an audition nor an open drag may outlive the window.
+    processor.listenActive.exchange (false);
+    processor.finishPendingEdits();
+    setLookAndFeel (nullptr);
+    presetChooser.reset();
+}
+
+//==============================================================================
+void JangleboltPanel::placeButton (juce::Button& button, const panelLayout::ButtonSpec& spec)
+{
+    addAndMakeVisible (button);
+    button.setBounds (spec.bounds);
+    button.setTooltip (spec.tooltip);
+    button.setTitle (spec.text);
+    button.setButtonText (spec.text);
+}
+
+void JangleboltPanel::setUpHeaderButtons()
+{
+    using namespace panelLayout;
+
+    placeButton (previousPresetButton, previousPreset);
+    placeButton (nextPresetButton, nextPreset);
+    placeButton (presetNameButton, presetName);
+    placeButton (saveButton, save);
+    placeButton (loadButton, load);
+    placeButton (undoButton, undo);
+    placeButton (redoButton, redo);
+    placeButton (slotAButton, slotA);
+    placeButton (slotBButton, slotB);
+    placeButton (copySlotButton, copySlot);
+    placeButton (bypassButton, bypass);
+
+    previousPresetButton.onClick = [this] { stepFactoryPreset (-1); };
+    nextPresetButton.onClick = [this] { stepFactoryPreset (1); };
+    presetNameButton.onClick = [this] { showPresetMenu(); };
+    saveButton.onClick = [this] { openPresetDialog (true); };
+    loadButton.onClick = [this] { openPresetDialog (false); };
+    undoButton.onClick = [this] {
+        processor.undo();
+        refreshFromProcessor();
+    };
+    redoButton.onClick = [this] {
+        processor.redo();
+        refreshFromProcessor();
+    };
+    slotAButton.onClick = [this] {
+        processor.selectABSlot (0);
+        refreshFromProcessor();
+    };
+    slotBButton.onClick = [this] {
+        processor.selectABSlot (1);
+        refreshFromProcessor();
+    };
+    copySlotButton.onClick = [this] {
+        processor.copyActiveToOtherSlot();
+        refreshFromProcessor();
+    };
+    bypassButton.onClick = [this] { toggleParameter ("bypass"); };
+}
+
+void JangleboltPanel::setUpChoiceButtons()
+{
+    // The choice buttons never toggle themselves: their lit state follows the
+    // parameter through the refresh, so exactly one of each group is lit.
+    for (size_t i = 0; i < materialButtons.size(); ++i)
+    {
+        placeButton (materialButtons[i], panelLayout::materials[i]);
+        materialButtons[i].onClick = [this, i] {
+            processor.setParameterValue ("material", (float) i);
+            refreshFromProcessor();
+        };
+    }
+
+    for (size_t j = 0; j < behaviorButtons.size(); ++j)
+    {
+        placeButton (behaviorButtons[j], panelLayout::behaviors[j]);
+        behaviorButtons[j].onClick = [this, j] {
+            processor.setParameterValue ("behavior", (float) j);
+            refreshFromProcessor();
+        };
+    }
+}
+
+void JangleboltPanel::setUpSwitches()
+{
+    placeButton (listenButton, panelLayout::listen);
+    listenButton.onHoldChange = [this] (bool held) {
+        processor.listenActive.exchange (held);
+        refreshFromProcessor();
+    };
+
+    placeButton (autoGainButton, panelLayout::autoGain);
+    autoGainButton.onClick = [this] { toggleParameter ("autoGain"); };
+
+    placeButton (peakButton, panelLayout::peak);
+    // No refresh here: the lamp goes dark with the next tick.
+    peakButton.onClick = [this] { processor.outputClipped.exchange (false); };
+}
+
+void JangleboltPanel::setUpFooter()
+{
+    addAndMakeVisible (makerLink);
+    makerLink.setFont (editorFont (16.0f, true), false, juce::Justification::centredLeft);
+    makerLink.setBounds (panelLayout::makerLink);
+    makerLink.setTooltip (panelLayout::makerWebSite);
+
+    placeButton (aboutButton, panelLayout::about);
+    aboutButton.getProperties().set ("link", true);
+    aboutButton.onClick = [this] { showAboutOverlay(); };
+
+    placeButton (settingsButton, panelLayout::settings);
+    settingsButton.onClick = [this] { showSettingsMenu(); };
+
+    placeButton (shuffleButton, panelLayout::shuffle);
+    shuffleButton.onClick = [this] { shufflePalette(); };
+}
+
+void JangleboltPanel::addNamedSlider (const juce::String& parameterId,
+                                      const juce::String& name,
+                                      int x,
+                                      int y,
+                                      int width,
+                                      const juce::String& rangeText,
+                                      const juce::String& tooltip)
+{
+    auto record = std::make_unique<NamedSlider>();
+    record->parameterId = parameterId;
+    auto& slider = record->slider;
+
+    slider.setName (parameterId);
+    slider.setTitle (name);
+    slider.setDescription (tooltip);
+    slider.setSliderStyle (juce::Slider::LinearHorizontal);
+    slider.setTextBoxStyle (juce::Slider::TextBoxAbove, false, 90, 24);
+
+    auto* parameter = processor.getParameterById (parameterId);
+    jassert (parameter != nullptr);
+    const auto& range = parameter->getNormalisableRange();
+    slider.setNormalisableRange ({ range.start, range.end, range.interval, range.skew, false });
+    slider.setDoubleClickReturnValue (true, range.convertFrom0to1 (parameter->getDefaultValue()));
+    slider.setValue (processor.getParameterValue (parameterId), juce::dontSendNotification);
+
+    slider.setTooltip (tooltip);
+    slider.setMouseDragSensitivity (sliderDragDistance);
+    slider.setScrollWheelEnabled (true);
+
+    slider.textFromValueFunction = [parameterId] (double value) { return formatParameterText (parameterId, value); };
+    slider.valueFromTextFunction = [parameterId] (const juce::String& text) {
+        return parseParameterText (parameterId, text);
+    };
+    slider.updateText();
+
+    slider.onValueChange = [this, parameterId, &slider] {
+        const auto value = clampAgainstOtherTriggerEdge (parameterId, (float) slider.getValue());
+        processor.setParameterValue (parameterId, value);
+    };
+    slider.onDragStart = [this, parameterId] { processor.beginParameterGesture (parameterId); };
+    slider.onDragEnd = [this, parameterId] { processor.endParameterGesture (parameterId); };
+
+    slider.setBounds (x, y + 4, width, 58);
+    record->nameLabel.setText (name, juce::dontSendNotification);
+    record->nameLabel.setFont (editorFont (18.0f, true));
+    record->nameLabel.setBounds (x, y, juce::jmax (0, width - 94), 28);
+
+    // "Left  Right": the first run of two spaces separates the captions.
+    const auto split = rangeText.indexOf ("  ");
+    const auto leftText = (split < 0 ? rangeText : rangeText.substring (0, split)).trim();
+    const auto rightText = split < 0 ? juce::String() : rangeText.substring (split).trim();
+
+    record->leftRangeLabel.setText (leftText, juce::dontSendNotification);
+    record->leftRangeLabel.setFont (editorFont (12.0f));
+    record->leftRangeLabel.setJustificationType (juce::Justification::centredLeft);
+    record->leftRangeLabel.setBounds (x, y + 64, width / 2, 19);
+
+    record->rightRangeLabel.setText (rightText, juce::dontSendNotification);
+    record->rightRangeLabel.setFont (editorFont (12.0f));
+    record->rightRangeLabel.setJustificationType (juce::Justification::centredRight);
+    record->rightRangeLabel.setBounds (x + width / 2, y + 64, width - width / 2, 19);
+
+    for (auto* label : { &record->nameLabel, &record->leftRangeLabel, &record->rightRangeLabel })
+        label->setInterceptsMouseClicks (false, false);
+
+    addAndMakeVisible (slider);
+    addAndMakeVisible (record->nameLabel);
+    addAndMakeVisible (record->leftRangeLabel);
+    addAndMakeVisible (record->rightRangeLabel);
+    namedSliders.push_back (std::move (record));
+}
+
+JangleboltPanel::NamedSlider* JangleboltPanel::findNamedSlider (const juce::String& parameterId) const
+{
+    for (const auto& record : namedSliders)
+        if (record->parameterId == parameterId)
+            return record.get();
+    return nullptr;
+}
+
+float JangleboltPanel::clampAgainstOtherTriggerEdge (const juce::String& parameterId, float value) const
+{
+    // Edits made here never invert the band; automation and presets may.
+    if (parameterId == "triggerLow")
+        return juce::jmin (value, processor.getParameterValue ("triggerHigh") / minimumTriggerRatio);
+    if (parameterId == "triggerHigh")
+        return juce::jmax (value, processor.getParameterValue ("triggerLow") * minimumTriggerRatio);
+    return value;
+}
+
+void JangleboltPanel::toggleParameter (const juce::String& parameterId)
+{
+    processor.setParameterValue (parameterId, processor.getParameterValue (parameterId) > 0.5f ? 0.0f : 1.0f);
+    refreshFromProcessor();
+}
+
+void JangleboltPanel::notifyHostOfSettingChange()
+{
+    processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+void JangleboltPanel::toggleSetting (std::atomic<bool>& setting)
+{
+    setting.exchange (! setting.load());
+    notifyHostOfSettingChange();
+    refreshFromProcessor();
+}
+
+//==============================================================================
+void JangleboltPanel::applyPaletteIndex (int index)
+{
+    appliedPalette = juce::jlimit (0, numPalettes - 1, index);
+    palette = paletteForIndex (appliedPalette);
+    flatLook.applyPalette (palette);
+    makerLink.setColour (juce::HyperlinkButton::textColourId, palette.ink);
+
+    for (auto& record : namedSliders)
+    {
+        record->nameLabel.setColour (juce::Label::textColourId, palette.ink);
+        record->leftRangeLabel.setColour (juce::Label::textColourId, palette.ink.withAlpha (0.65f));
+        record->rightRangeLabel.setColour (juce::Label::textColourId, palette.ink.withAlpha (0.65f));
+    }
+
+    sendLookAndFeelChange();
+    repaint();
+}
+
+void JangleboltPanel::shufflePalette()
+{
+    const auto current = processor.palette.load();
+    processor.previousPalette.store (current);
+    const auto step = 1 + juce::Random::getSystemRandom().nextInt (numPalettes - 1);
+    processor.palette.store ((current + step) % numPalettes);
+    notifyHostOfSettingChange();
+    refreshFromProcessor();
+}
+
+//==============================================================================
+bool JangleboltPanel::refreshFromProcessor()
+{
+    bool changed = false;
+
+    for (auto& record : namedSliders)
+    {
+        const auto value = processor.getParameterValue (record->parameterId);
+        auto& slider = record->slider;
+
+        if (std::isfinite (record->lastShownValue) && std::abs (value - record->lastShownValue) <= unchangedTolerance
+            && std::abs (value - (float) slider.getValue()) <= unchangedTolerance)
+            continue;
+
+        record->lastShownValue = value;
+
+        // Never fight the user's hand: a drag or a typed entry wins until it ends.
+        if (! slider.isMouseButtonDown() && ! isValueBoxBeingEdited (slider))
+            slider.setValue (value, juce::dontSendNotification);
+
+        changed = true;
+    }
+
+    auto presetText = processor.getPresetName();
+    if (processor.isPresetModified())
+        presetText << " *";
+    if (presetText != shownPresetText)
+    {
+        shownPresetText = presetText;
+        presetNameButton.setButtonText (presetText + "  v");
+        changed = true;
+    }
+
+    const auto material = (int) processor.getParameterValue ("material");
+    if (material != shownMaterial)
+    {
+        shownMaterial = material;
+        for (size_t i = 0; i < materialButtons.size(); ++i)
+            materialButtons[i].setToggleState ((int) i == material, juce::dontSendNotification);
+        changed = true;
+    }
+
+    const auto behavior = (int) processor.getParameterValue ("behavior");
+    if (behavior != shownBehavior)
+    {
+        shownBehavior = behavior;
+        for (size_t j = 0; j < behaviorButtons.size(); ++j)
+            behaviorButtons[j].setToggleState ((int) j == behavior, juce::dontSendNotification);
+        changed = true;
+    }
+
+    autoGainButton.setToggleState (processor.getParameterValue ("autoGain") > 0.5f, juce::dontSendNotification);
+    if (autoGainButton.getToggleState())
+    {
+        const auto correction = processor.autoGainDb.load();
+        autoGainButton.setButtonText ("Auto Gain " + juce::String (correction >= 0.0f ? "+" : "")
+                                      + juce::String (correction, 1) + " dB");
+    }
+    else
+    {
+        autoGainButton.setButtonText ("Auto Gain");
+    }
+
+    const bool effectOn = processor.getParameterValue ("bypass") < 0.5f;
+    bypassButton.setToggleState (effectOn, juce::dontSendNotification);
+    bypassButton.setButtonText (effectOn ? "ON" : "BYPASSED");
+
+    undoButton.setEnabled (processor.canUndo());
+    redoButton.setEnabled (processor.canRedo());
+
+    const auto slot = processor.getActiveABSlot();
+    slotAButton.setToggleState (slot == 0, juce::dontSendNotification);
+    slotBButton.setToggleState (slot == 1, juce::dontSendNotification);
+    copySlotButton.setButtonText (slot == 0 ? "A > B" : "B > A");
+
+    lockMixButton.setToggleState (processor.mixLocked.load(), juce::dontSendNotification);
+    lockOutputButton.setToggleState (processor.outputLocked.load(), juce::dontSendNotification);
+    listenButton.setToggleState (processor.listenActive.load(), juce::dontSendNotification);
+    peakButton.setToggleState (processor.outputClipped.load(), juce::dontSendNotification);
+
+    const auto wantedPalette = processor.palette.load();
+    if (wantedPalette != appliedPalette)
+    {
+        applyPaletteIndex (wantedPalette);
+        changed = true;
+    }
+
+    return changed;
+}
+
+void JangleboltPanel::timerCallback()
+{
+    const bool changed = refreshFromProcessor();
+    const auto contact = processor.contactLevel.load();
+    const auto trigger = processor.triggerLevel.load();
+
+    // The tick after the last active one is active too, so the display is
+    // drawn once more after the sound has died away; after that nothing.
+    if (changed || contact > activityThreshold || previousContactLevel > activityThreshold
+        || trigger > activityThreshold || previousTriggerLevel > activityThreshold)
+    {
+        if (! processor.reducedMotion.load())
+            animationPhase += animationStep;
+
+        repaint (panelLayout::contactDisplayArea);
+        repaint (panelLayout::titleRegion);
+        repaint (panelLayout::triggerAndMeterRow);
+    }
+
+    previousTriggerLevel = trigger;
+    previousContactLevel = contact;
+}
+
+//==============================================================================
+bool JangleboltPanel::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::escapeKey)
+    {
+        processor.listenActive.exchange (false);
+        refreshFromProcessor();
+        return true;
+    }
+
+    if (key.getKeyCode() == 'Z' && key.getModifiers().isCommandDown())
+    {
+        if (key.getModifiers().isShiftDown())
+            processor.redo();
+        else
+            processor.undo();
+        refreshFromProcessor();
+        return true;
+    }
+
+    return false;
+}
+
+//==============================================================================
+PanelPaintValues JangleboltPanel::readPaintValues() const
+{
+    PanelPaintValues values;
+    values.contactLevel = processor.contactLevel.load();
+    values.reducedMotion = processor.reducedMotion.load();
+    for (size_t i = 0; i < values.surfaceHistory.size(); ++i)
+        values.surfaceHistory[i] = processor.surfaceHistory[i].load();
+    values.objectPosition = processor.objectPosition.load();
+    values.listenActive = processor.listenActive.load();
+    values.outputClipped = processor.outputClipped.load();
+    for (size_t k = 0; k < 2; ++k)
+    {
+        values.inputPeak[k] = processor.inputPeak[k].load();
+        values.outputPeak[k] = processor.outputPeak[k].load();
+    }
+    values.contact = processor.getParameterValue ("contact");
+    values.triggerLow = processor.getParameterValue ("triggerLow");
+    values.triggerHigh = processor.getParameterValue ("triggerHigh");
+    values.animationPhase = animationPhase;
+    return values;
+}
+
+void JangleboltPanel::paint (juce::Graphics& g)
+{
+    paintPanel (g, palette, readPaintValues());
+}
+
+//==============================================================================
+// Header actions whose menus, dialogs and overlay arrive with the preset
+// navigation and About work; until then these buttons do nothing.
+void JangleboltPanel::stepFactoryPreset (int) {}
+void JangleboltPanel::showPresetMenu() {}
+void JangleboltPanel::openPresetDialog (bool) {}
+void JangleboltPanel::showSettingsMenu() {}
+void JangleboltPanel::showAboutOverlay() {}

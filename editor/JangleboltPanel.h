@@ -1,0 +1,117 @@
+#pragma once
+
+#include "editor/FlatLook.h"
+#include "editor/ListenButton.h"
+#include "editor/Palette.h"
+#include "editor/PanelLayout.h"
+#include "editor/PanelPainting.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class JangleboltProcessor;
+
+/** The whole user interface at its fixed 1200 x 840 logical size: every
+    control, placed once, editing through the processor's undoable sound-state
+    operations, and a 30 Hz timer that pulls everything it shows back. */
+class JangleboltPanel final : public juce::Component,
+                              private juce::Timer
+{
+public:
+    JangleboltPanel (JangleboltProcessor& processorToEdit, const juce::File& presetsFolder);
+    ~JangleboltPanel() override;
+
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+
+    /** Brings every control up to date with the processor. True when something
+        the panel's own painting shows changed. */
+    bool refreshFromProcessor();
+
+    /** Shows palette `index` (clamped to 0..5) on the panel and all its controls. */
+    void applyPaletteIndex (int index);
+
+    /** One slider record per named parameter slider, in creation order. */
+    struct NamedSlider
+    {
+        juce::Slider slider;
+        juce::Label nameLabel;
+        juce::Label leftRangeLabel;
+        juce::Label rightRangeLabel;
+        juce::String parameterId;
+        float lastShownValue = std::numeric_limits<float>::quiet_NaN();
+    };
+
+    // Reached by tests and the snapshot tool.
+    NamedSlider* findNamedSlider (const juce::String& parameterId) const;
+    const Palette& getPalette() const noexcept { return palette; }
+    int getAppliedPalette() const noexcept { return appliedPalette; }
+    float getAnimationPhase() const noexcept { return animationPhase; }
+    const juce::File& getUserPresetsFolder() const noexcept { return userPresetsFolder; }
+    void runRefreshTick() { timerCallback(); }
+
+private:
+    void timerCallback() override;
+
+    void placeButton (juce::Button&, const panelLayout::ButtonSpec&);
+    void addNamedSlider (const juce::String& parameterId,
+                         const juce::String& name,
+                         int x,
+                         int y,
+                         int width,
+                         const juce::String& rangeText,
+                         const juce::String& tooltip);
+    void setUpHeaderButtons();
+    void setUpChoiceButtons();
+    void setUpSwitches();
+    void setUpFooter();
+
+    PanelPaintValues readPaintValues() const;
+    float clampAgainstOtherTriggerEdge (const juce::String& parameterId, float value) const;
+    void toggleParameter (const juce::String& parameterId);
+    void toggleSetting (std::atomic<bool>& setting);
+    void notifyHostOfSettingChange();
+
+    // Filled in with the preset navigation, dialogs, menus and About overlay.
+    void stepFactoryPreset (int delta);
+    void showPresetMenu();
+    void openPresetDialog (bool saving);
+    void showSettingsMenu();
+    void showAboutOverlay();
+    void shufflePalette();
+
+    JangleboltProcessor& processor;
+    juce::File userPresetsFolder;
+    FlatLook flatLook;
+    Palette palette;
+    juce::TooltipWindow tooltipWindow;
+    std::vector<std::unique_ptr<NamedSlider>> namedSliders;
+
+    juce::TextButton previousPresetButton, nextPresetButton, presetNameButton, saveButton, loadButton, undoButton,
+        redoButton, slotAButton, slotBButton, copySlotButton, bypassButton;
+    std::array<juce::TextButton, 4> materialButtons;
+    std::array<juce::TextButton, 3> behaviorButtons;
+    juce::TextButton autoGainButton, lockMixButton, lockOutputButton, shuffleButton, settingsButton, aboutButton,
+        peakButton;
+    ListenButton listenButton;
+    juce::HyperlinkButton makerLink;
+
+    std::unique_ptr<juce::FileChooser> presetChooser;
+
+    int appliedPalette = -1;
+    int activeTriggerHandle = -1;
+    bool draggingContact = false;
+    float dragStartValue = 0.0f;
+    float dragStartY = 0.0f;
+    float animationPhase = 0.0f;
+    float previousContactLevel = 0.0f;
+    float previousTriggerLevel = 0.0f;
+    juce::String shownPresetText;
+    int shownMaterial = -1;
+    int shownBehavior = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JangleboltPanel)
+};

@@ -1,0 +1,237 @@
+#include "editor/PanelPainting.h"
+
+#include "editor/EditorFonts.h"
+#include "editor/PanelLayout.h"
+
+#include <cmath>
+
+namespace
+{
+using juce::Justification;
+using juce::Rectangle;
+
+// The resting pose of the title letters: each has its own small tilt and lift
+// so the word looks hand-set even when nothing moves.
+constexpr std::array<float, 6> titleLetterTilt { -0.045f, 0.035f, -0.025f, 0.04f, -0.035f, 0.025f };
+constexpr std::array<float, 6> titleLetterLift { -1.0f, 2.0f, -2.0f, 1.0f, -1.0f, 0.0f };
+
+constexpr float activityGate = 0.003f;
+constexpr float surfaceRestY = 365.0f;
+constexpr float surfaceSwing = 46.0f;
+constexpr float objectEndY = 233.0f;
+constexpr float objectLeftX = 128.0f;
+constexpr float objectRightX = 772.0f;
+constexpr float objectMidX = 450.0f;
+constexpr float lineWidth = 3.0f;
+
+void text (juce::Graphics& g, const juce::String& s, Rectangle<int> area, Justification justification)
+{
+    g.drawText (s, area, justification, true);
+}
+
+float activityOf (const PanelPaintValues& v)
+{
+    return juce::jlimit (0.0f, 1.0f, 3.0f * v.contactLevel);
+}
+
+void paintTitle (juce::Graphics& g, const Palette& p, const PanelPaintValues& v, float wobble)
+{
+    const auto font = editorFont (53.0f, true);
+    g.setFont (font);
+    const juce::String word ("JANGLE");
+    float x = 24.0f;
+
+    for (int i = 0; i < word.length(); ++i)
+    {
+        const auto letter = word.substring (i, i + 1);
+        const auto w = font.getStringWidthFloat (letter) + 1.0f;
+        const auto lift = std::sin (2.3f * (float) i + 1.4f * v.animationPhase) * wobble * 2.2f
+                          + titleLetterLift[(size_t) i];
+        const auto angle = std::sin (1.9f * (float) i + v.animationPhase) * wobble * 0.045f
+                           + titleLetterTilt[(size_t) i];
+
+        juce::Graphics::ScopedSaveState saved (g);
+        g.addTransform (juce::AffineTransform::rotation (angle, x + w / 2.0f, 45.0f).translated (0.0f, lift));
+        g.setColour (p.signal.withAlpha (0.55f));
+        text (g, letter, { (int) x + 1, 12, (int) w + 3, 64 }, Justification::centredLeft);
+        g.setColour (p.ink);
+        text (g, letter, { (int) x, 10, (int) w + 3, 64 }, Justification::centredLeft);
+        x += w;
+    }
+
+    g.setColour (p.ink);
+    text (g, "BOLT", { (int) x + 1, 10, 190, 64 }, Justification::centredLeft);
+
+    g.setFont (editorFont (12.0f));
+    text (g,
+          "C O N T A C T   /   F R I C T I O N   /   R E S O N A N C E",
+          { 27, 72, 790, 18 },
+          Justification::centredLeft);
+}
+
+void paintRules (juce::Graphics& g, const Palette& p, std::initializer_list<float> rows)
+{
+    g.setColour (p.muted);
+    for (auto y : rows)
+        g.drawLine (24.0f, y, 1176.0f, y, 1.0f);
+}
+
+void paintFramesAndCaptions (juce::Graphics& g, const Palette& p, float activity)
+{
+    g.setColour (p.background.interpolatedWith (p.ink, 0.045f));
+    g.fillRoundedRectangle (panelLayout::contactDisplayArea.toFloat(), 5.0f);
+    g.fillRoundedRectangle (panelLayout::materialBehaviorBox.toFloat(), 5.0f);
+
+    g.setColour (p.ink);
+    g.setFont (editorFont (23.0f, true));
+    text (g, "CONTACT", { 42, 164, 220, 30 }, Justification::centredLeft);
+    g.setFont (editorFont (19.0f, true));
+    text (g, "MATERIAL", { 914, 164, 236, 27 }, Justification::centredLeft);
+    g.setFont (editorFont (18.0f, true));
+    text (g, "BEHAVIOR", { 914, 367, 236, 25 }, Justification::centredLeft);
+
+    const bool touching = activity > activityGate;
+    g.setColour (touching ? p.signal : p.muted);
+    g.fillEllipse (790.0f, 175.0f, 7.0f, 7.0f);
+    g.setFont (editorFont (12.0f, true));
+    text (g, touching ? "CONTACT" : "READY", { 803, 166, 65, 24 }, Justification::centredLeft);
+}
+
+void paintContactDisplay (juce::Graphics& g, const Palette& p, const PanelPaintValues& v, float activity)
+{
+    const juce::PathStrokeType stroke (lineWidth, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+
+    // The ring is drawn in storage order, so new samples sweep across from the left.
+    juce::Path surface;
+    const auto count = (int) v.surfaceHistory.size();
+    for (int i = 0; i < count; ++i)
+    {
+        const auto x = 24.0f + (float) i * 852.0f / (float) (count - 1);
+        const auto y = v.reducedMotion ? surfaceRestY : surfaceRestY - surfaceSwing * v.surfaceHistory[(size_t) i];
+        if (i == 0)
+            surface.startNewSubPath (x, y);
+        else
+            surface.lineTo (x, y);
+    }
+    g.setColour (p.accent);
+    g.strokePath (surface, stroke);
+
+    const auto ct = v.contact;
+    const auto offset = v.reducedMotion ? 0.0f : surfaceSwing * juce::jlimit (-30.0f, 30.0f, v.objectPosition);
+    const auto lowPoint = surfaceRestY - 115.0f * (1.0f - ct) * (1.0f - ct) - offset;
+    const auto controlY = 2.0f * lowPoint - objectEndY;
+
+    juce::Path object;
+    object.startNewSubPath (objectLeftX, objectEndY);
+    object.quadraticTo (objectMidX, controlY, objectRightX, objectEndY);
+    g.setColour (p.secondary);
+    g.strokePath (object, stroke);
+
+    for (auto t : { 0.0f, 0.3f, 0.7f, 1.0f })
+    {
+        const auto px = objectLeftX + (objectRightX - objectLeftX) * t;
+        const auto py = (1.0f - t) * (1.0f - t) * objectEndY + 2.0f * (1.0f - t) * t * controlY + t * t * objectEndY;
+        g.fillEllipse (px - 5.0f, py - 5.0f, 10.0f, 10.0f);
+    }
+
+    const float dashes[] = { 3.0f, 5.0f };
+    g.setColour (p.muted.withAlpha (0.6f));
+    g.drawDashedLine ({ objectMidX, 205.0f, objectMidX, 380.0f }, dashes, 2, 1.0f);
+
+    if (activity > activityGate)
+    {
+        g.setColour (p.signal.withAlpha (0.4f + 0.6f * activity));
+        g.drawLine (450.0f, lowPoint - 8.0f, 450.0f, lowPoint - 22.0f, 2.0f);
+        g.drawLine (440.0f, lowPoint - 6.0f, 432.0f, lowPoint - 17.0f, 2.0f);
+        g.drawLine (460.0f, lowPoint - 6.0f, 468.0f, lowPoint - 17.0f, 2.0f);
+    }
+
+    g.setColour (p.accent);
+    g.fillRect (43, 432, 26, 3);
+    g.setColour (p.secondary);
+    g.fillRect (188, 432, 26, 3);
+    g.setColour (p.ink);
+    g.setFont (editorFont (11.0f, true));
+    text (g, "SURFACE", { 77, 422, 100, 23 }, Justification::centredLeft);
+    text (g, "OBJECT", { 222, 422, 100, 23 }, Justification::centredLeft);
+    g.setFont (editorFont (12.0f));
+    text (g, "Drag down to increase contact", { 403, 422, 440, 23 }, Justification::centredRight);
+}
+
+void paintTriggerRange (juce::Graphics& g, const Palette& p, const PanelPaintValues& v)
+{
+    using panelLayout::triggerFrequencyToX;
+    const auto track = panelLayout::triggerTrackArea;
+    const auto cy = (float) (track.getY() + track.getHeight() / 2);
+
+    g.setColour (p.ink);
+    g.setFont (editorFont (16.0f, true));
+    text (g, "TRIGGER RANGE", { 28, 708, 200, 25 }, Justification::centredLeft);
+
+    // Automation or a preset may invert the edges; the band is the same either way.
+    const auto xLo = triggerFrequencyToX (juce::jmin (v.triggerLow, v.triggerHigh));
+    const auto xHi = triggerFrequencyToX (juce::jmax (v.triggerLow, v.triggerHigh));
+
+    g.setColour (p.ink.withAlpha (0.2f));
+    g.fillRect (Rectangle<float> ((float) track.getX(), cy - 2.0f, (float) track.getWidth(), 4.0f));
+    g.setColour (p.signal);
+    g.fillRect (Rectangle<float> (xLo, cy - 2.0f, xHi - xLo, 4.0f));
+    g.fillRect (Rectangle<float> (xLo - 4.0f, cy - 8.0f, 8.0f, 16.0f));
+    g.fillRect (Rectangle<float> (xHi - 4.0f, cy - 8.0f, 8.0f, 16.0f));
+
+    g.setColour (p.ink);
+    g.setFont (editorFont (13.0f));
+    text (g, "-", { 339, 709, 14, 24 }, Justification::centredLeft);
+    g.setFont (editorFont (11.0f));
+    text (g, "30 Hz", { 32, 762, 90, 18 }, Justification::centredLeft);
+    text (g, "1 kHz", { (int) triggerFrequencyToX (1000.0f) - 25, 762, 70, 18 }, Justification::centredLeft);
+    text (g, "18 kHz", { 499, 762, 70, 18 }, Justification::centredRight);
+}
+
+void paintMeters (juce::Graphics& g, const Palette& p, const PanelPaintValues& v)
+{
+    g.setColour (p.ink);
+    g.setFont (editorFont (13.0f, true));
+    text (g,
+          v.listenActive ? "LISTENING TO TRIGGER BAND" : "INPUT / OUTPUT",
+          { 618, 709, 470, 23 },
+          Justification::centredLeft);
+
+    const auto trough = p.ink.withAlpha (0.12f);
+    for (size_t k = 0; k < 2; ++k)
+    {
+        const auto y = 744.0f + 15.0f * (float) k;
+
+        g.setColour (trough);
+        g.fillRect (Rectangle<float> (620.0f, y, 180.0f, 7.0f));
+        g.setColour (p.secondary);
+        g.fillRect (Rectangle<float> (620.0f, y, meterFraction (v.inputPeak[k]) * 180.0f, 7.0f));
+
+        g.setColour (trough);
+        g.fillRect (Rectangle<float> (830.0f, y, 340.0f, 7.0f));
+        g.setColour (v.outputClipped ? p.signal : p.accent);
+        g.fillRect (Rectangle<float> (830.0f, y, meterFraction (v.outputPeak[k]) * 340.0f, 7.0f));
+    }
+}
+} // namespace
+
+float meterFraction (float peak) noexcept
+{
+    const auto decibels = juce::jmax (-100.0f, 20.0f * std::log10 (juce::jmax (peak, 0.000001f)));
+    return juce::jlimit (0.0f, 1.0f, (decibels + 60.0f) / 60.0f);
+}
+
+void paintPanel (juce::Graphics& g, const Palette& p, const PanelPaintValues& v)
+{
+    const auto activity = activityOf (v);
+    const auto wobble = v.reducedMotion ? 0.0f : activity;
+
+    g.fillAll (p.background);
+    paintTitle (g, p, v, wobble);
+    paintRules (g, p, { 91.0f, 143.0f });
+    paintFramesAndCaptions (g, p, activity);
+    paintContactDisplay (g, p, v, activity);
+    paintRules (g, p, { 477.0f, 589.0f, 696.0f, 786.0f });
+    paintTriggerRange (g, p, v);
+    paintMeters (g, p, v);
+}
