@@ -1,0 +1,79 @@
+#include "EditorSnapshot.h"
+
+#include "OfflineRenderer.h"
+#include "editor/JangleboltEditor.h"
+
+namespace janglebolt::snapshot
+{
+
+juce::Result playThrough (JangleboltProcessor& processor, const juce::File& audio)
+{
+    double sampleRate = 0.0;
+    int channels = 0;
+    juce::int64 length = 0;
+    if (auto probe = render::probeInput (audio, sampleRate, channels, length); probe.failed())
+        return probe;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (audio));
+    if (reader == nullptr)
+        return juce::Result::fail ("cannot read " + audio.getFullPathName());
+
+    const auto channelSet = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (channelSet);
+    layout.outputBuses.add (channelSet);
+    if (! processor.setBusesLayout (layout))
+        return juce::Result::fail ("the processor refused a " + channelSet.getDescription() + " layout");
+
+    constexpr int blockSize = 512;
+    processor.setNonRealtime (true);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::MidiBuffer midi;
+    for (juce::int64 position = 0; position < length; position += blockSize)
+    {
+        const int count = (int) std::min<juce::int64> (blockSize, length - position);
+        buffer.setSize (channels, count, false, false, true);
+        if (! reader->read (&buffer, 0, count, position, true, channels > 1))
+            return juce::Result::fail ("reading " + audio.getFullPathName() + " failed");
+        processor.processBlock (buffer, midi);
+    }
+    return juce::Result::ok();
+}
+
+juce::Image drawEditor (JangleboltProcessor& processor, int windowWidth)
+{
+    JangleboltEditor editor (processor);
+    editor.setSize (windowWidth, juce::roundToInt (windowWidth * 0.7));
+    return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+}
+
+juce::String displayValuesAsJson (const JangleboltProcessor& processor)
+{
+    auto* object = new juce::DynamicObject();
+    const juce::var result (object);
+
+    const auto pair = [] (const std::array<std::atomic<float>, 2>& values) {
+        return juce::var (juce::Array<juce::var> { values[0].load(), values[1].load() });
+    };
+    object->setProperty ("inputPeak", pair (processor.inputPeak));
+    object->setProperty ("outputPeak", pair (processor.outputPeak));
+    object->setProperty ("contactLevel", processor.contactLevel.load());
+    object->setProperty ("triggerLevel", processor.triggerLevel.load());
+    object->setProperty ("objectPosition", processor.objectPosition.load());
+    object->setProperty ("autoGainDb", processor.autoGainDb.load());
+    object->setProperty ("outputClipped", processor.outputClipped.load());
+
+    // In storage order, the order the display draws it in.
+    juce::Array<juce::var> history;
+    for (const auto& entry : processor.surfaceHistory)
+        history.add (entry.load());
+    object->setProperty ("surfaceHistory", history);
+
+    return juce::JSON::toString (result, true);
+}
+
+} // namespace janglebolt::snapshot

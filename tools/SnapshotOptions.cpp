@@ -1,0 +1,140 @@
+#include "SnapshotOptions.h"
+
+namespace janglebolt::snapshot
+{
+
+namespace
+{
+    ParseResult failure (const juce::String& message, int exitCode)
+    {
+        ParseResult result;
+        result.error = message;
+        result.exitCode = exitCode;
+        return result;
+    }
+
+    bool parseWholeNumber (const juce::String& text, int& value)
+    {
+        double number = 0.0;
+        if (! render::parseNumber (text, number) || number != std::floor (number) || std::abs (number) > 1.0e6)
+            return false;
+        value = (int) number;
+        return true;
+    }
+} // namespace
+
+juce::String usageText()
+{
+    return "usage: janglebolt-snapshot OUT.png [--state FILE] [--preset NAME|FILE] [--set ID=VALUE]...\n"
+           "                           [--palette 0-5] [--scale 0.75-1.5 | --width 900-1800]\n"
+           "                           [--input AUDIO] [--reduced-motion] [--json]\n"
+           "\n"
+           "Draws the Janglebolt editor without a display and writes it as a PNG.\n"
+           "\n"
+           "  --state FILE       restore a saved plug-in state first\n"
+           "  --preset NAME|FILE load a factory preset or a preset file\n"
+           "  --set ID=VALUE     set a parameter in plain units (repeatable)\n"
+           "  --palette N        colour palette 0 to 5 (default: the state's, else 0)\n"
+           "  --scale S          window scale from 0.75 to 1.5 (default 1)\n"
+           "  --width W          window width from 900 to 1800 pixels (height is 0.7 x W)\n"
+           "  --input AUDIO      play a WAV, AIFF or FLAC file through the processor first, so\n"
+           "                     the meters and the contact display show the end of it\n"
+           "  --reduced-motion   draw with Reduced Motion on\n"
+           "  --json             print the processor's display values the picture shows\n"
+           "\n"
+           "Exit status: 0 success, 1 usage error, 2 input, option or output failure.\n";
+}
+
+ParseResult parseCommandLine (const juce::StringArray& arguments)
+{
+    ParseResult result;
+    auto& options = result.options;
+    juce::StringArray positional;
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+        juce::String value;
+        const auto nextValue = [&] {
+            if (i + 1 >= arguments.size())
+                return false;
+            value = arguments[++i];
+            return true;
+        };
+
+        if (argument == "--help" || argument == "-h")
+        {
+            options.help = true;
+        }
+        else if (argument == "--set")
+        {
+            if (! nextValue() || ! value.containsChar ('=') || value.upToFirstOccurrenceOf ("=", false, false).isEmpty())
+                return failure ("--set needs ID=VALUE", render::exitUsage);
+            options.setup.settings.push_back ({ value.upToFirstOccurrenceOf ("=", false, false).trim(),
+                                                value.fromFirstOccurrenceOf ("=", false, false).trim() });
+        }
+        else if (argument == "--preset")
+        {
+            if (! nextValue() || value.isEmpty())
+                return failure ("--preset needs a factory preset name or a preset file", render::exitUsage);
+            options.setup.preset = value;
+        }
+        else if (argument == "--state" || argument == "--input")
+        {
+            if (! nextValue() || value.isEmpty())
+                return failure (argument + " needs a file", render::exitUsage);
+            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+            if (argument == "--state")
+                options.setup.state = file;
+            else
+                options.input = file;
+        }
+        else if (argument == "--palette")
+        {
+            int index = 0;
+            if (! nextValue() || ! parseWholeNumber (value, index) || index < 0 || index > 5)
+                return failure ("--palette needs a palette number from 0 to 5", render::exitUsage);
+            options.palette = index;
+        }
+        else if (argument == "--scale")
+        {
+            if (! nextValue() || ! render::parseNumber (value, options.scale) || options.scale < 0.75
+                || options.scale > 1.5)
+                return failure ("--scale needs a number from 0.75 to 1.5", render::exitUsage);
+        }
+        else if (argument == "--width")
+        {
+            int width = 0;
+            if (! nextValue() || ! parseWholeNumber (value, width) || width < 900 || width > 1800)
+                return failure ("--width needs a whole number of pixels from 900 to 1800", render::exitUsage);
+            options.width = width;
+        }
+        else if (argument == "--reduced-motion")
+        {
+            options.reducedMotion = true;
+        }
+        else if (argument == "--json")
+        {
+            options.json = true;
+        }
+        else if (argument.startsWith ("-") && argument.length() > 1)
+        {
+            return failure ("unknown option " + argument, render::exitUsage);
+        }
+        else
+        {
+            positional.add (argument);
+        }
+    }
+
+    if (options.help)
+        return result;
+
+    if (positional.size() != 1)
+        return failure ("expected one output file (OUT.png)", render::exitUsage);
+
+    options.output = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
+    return result;
+}
+
+} // namespace janglebolt::snapshot
