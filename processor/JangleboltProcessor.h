@@ -136,6 +136,14 @@ private:
     int activeAB = 0;
     int transactionDepth = 0;
     juce::String gestureParameterId;
+    /** Children of a restored state that a later version may have written but
+        that must never reach a parameter; kept aside and saved again. */
+    std::vector<juce::ValueTree> setAsideStateChildren;
+
+    /** After a restore, brings every parameter to the exact normalised value
+        it had when the state was saved, where its plain value alone cannot. */
+    void restoreExactNormalisedValues (const janglebolt::SoundSnapshot& savedLiveSound,
+                                       const std::vector<float>& savedPlainValues);
 
     /** True for "mix" while Lock Mix is on and "output" while Lock Output is
         on: preset loads leave those alone. Takes a presetParameterIds index. */

@@ -134,6 +134,28 @@ void storeParameterValuesAsNumbers (juce::ValueTree& tree)
                                nullptr);
 }
 
+std::vector<juce::ValueTree> setAsideChildrenThatCouldBindParameters (juce::ValueTree& tree)
+{
+    std::vector<juce::ValueTree> setAside;
+
+    for (int i = 0; i < tree.getNumChildren();)
+    {
+        const auto child = tree.getChild (i);
+
+        if (! child.hasType (StateIds::param) && child.hasProperty (StateIds::paramId))
+        {
+            setAside.push_back (child.createCopy());
+            tree.removeChild (i, nullptr);
+        }
+        else
+        {
+            ++i;
+        }
+    }
+
+    return setAside;
+}
+
 void addSwitchedOffAutoGain (juce::ValueTree& tree)
 {
     juce::ValueTree autoGain (StateIds::param);

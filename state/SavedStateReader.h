@@ -6,6 +6,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace janglebolt
 {
@@ -68,6 +69,13 @@ void storeParameterValuesAsNumbers (juce::ValueTree& tree);
 
 /** A version-1 state predates Auto Gain: it comes back switched off. */
 void addSwitchedOffAutoGain (juce::ValueTree& tree);
+
+/** Removes and returns every direct child other than "PARAM" that carries an
+    "id". The parameter state binds a parameter to any direct child with a
+    matching "id", whatever its type, so such a child would set a parameter
+    without ever being validated. Returned as independent copies, so that
+    they can be written back unchanged by the next save. */
+std::vector<juce::ValueTree> setAsideChildrenThatCouldBindParameters (juce::ValueTree& tree);
 
 /** The stored A/B slots; a slot the state does not hold stays empty. */
 using SavedABSlots = std::array<std::optional<SoundSnapshot>, 2>;
