@@ -4,6 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -40,6 +41,14 @@ inline void checkInstanceIsWhole (JangleboltProcessor& p)
 
     for (const auto value : live.values)
         check (value >= 0.0f && value <= 1.0f, "normalised values stay within 0..1");
+
+    // What the audio thread reads, not the sanitised snapshot.
+    for (const auto* id : janglebolt::presetParameterIds)
+    {
+        const auto plain = p.getParameterValue (id);
+        const auto& range = p.getParameterById (id)->getNormalisableRange();
+        check (std::isfinite (plain) && plain >= range.start && plain <= range.end, "live plain values within range");
+    }
 
     for (const auto& slot : statetest::Access::slots (p))
     {
