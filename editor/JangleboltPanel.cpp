@@ -180,6 +180,8 @@ void JangleboltPanel::setUpSwitches()
     listenButton.onHoldChange = [this] (bool held) {
         processor.listenActive.exchange (held);
         refreshFromProcessor();
+        // The meter caption says what is heard even when no sound makes the tick active.
+        repaint (panelLayout::triggerAndMeterRow);
     };
 
     placeButton (autoGainButton, panelLayout::autoGain);
@@ -465,6 +467,7 @@ bool JangleboltPanel::keyPressed (const juce::KeyPress& key)
     {
         processor.listenActive.exchange (false);
         refreshFromProcessor();
+        repaint (panelLayout::triggerAndMeterRow);
         return true;
     }
 
