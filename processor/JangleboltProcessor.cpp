@@ -65,7 +65,9 @@ juce::AudioProcessorParameter* JangleboltProcessor::getBypassParameter() const
 int JangleboltProcessor::getNumPrograms() { return 1; }
 int JangleboltProcessor::getCurrentProgram() { return 0; }
 void JangleboltProcessor::setCurrentProgram (int) {}
-const juce::String JangleboltProcessor::getProgramName (int) { return {}; }
+// Hosts list the one program by name and show an empty name as a blank entry;
+// selecting it still does nothing, and nothing stored depends on the name.
+const juce::String JangleboltProcessor::getProgramName (int) { return "Default"; }
 void JangleboltProcessor::changeProgramName (int, const juce::String&) {}
 
 bool JangleboltProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -38,6 +38,14 @@ std::string classIdWords (const Steinberg::TUID id)
     return text;
 }
 
+std::string plainText (const Steinberg::Vst::String128 text)
+{
+    std::string result;
+    for (size_t i = 0; i < 128 && text[i] != 0; ++i)
+        result += (char) text[i];
+    return result;
+}
+
 class VST3Module : public ::testing::Test
 {
 protected:
@@ -185,14 +193,12 @@ TEST_F (VST3Module, ControllerOffersOneFactoryProgramList)
     Vst::ProgramListInfo list {};
     ASSERT_EQ (units->getProgramListInfo (0, list), kResultOk);
     EXPECT_EQ (list.programCount, 1);
-    std::string name;
-    for (auto c : list.name)
-    {
-        if (c == 0)
-            break;
-        name += (char) c;
-    }
-    EXPECT_EQ (name, "Factory Presets");
+    EXPECT_EQ (plainText (list.name), "Factory Presets");
+
+    // Hosts list the program by name; a nameless one shows as a blank entry.
+    Vst::String128 programName {};
+    ASSERT_EQ (units->getProgramName (list.id, 0, programName), kResultOk);
+    EXPECT_EQ (plainText (programName), "Default");
     EXPECT_EQ (controller->getParameterCount(), 14);
 
     units->release();
