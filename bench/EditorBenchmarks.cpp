@@ -26,11 +26,19 @@ void publishLiveValues (JangleboltProcessor& processor)
         peak = 0.5f;
 }
 
-void reportCoreShare (benchmark::State& state)
+/** Runs the measured work once per benchmark iteration and reports, besides
+    the time, the percentage of one core it takes at the 30 Hz timer rate. */
+template <typename Work>
+void measure (benchmark::State& state, Work&& work)
 {
-    state.counters["corePercentAt30Hz"] = benchmark::Counter ((double) state.iterations() / 3000.0,
-                                                              benchmark::Counter::kIsRate
-                                                                  | benchmark::Counter::kInvert);
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = juce::Time::getHighResolutionTicks();
+        work();
+        seconds += juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+    }
+    state.counters["corePercentAt30Hz"] = seconds / (double) state.iterations() * 30.0 * 100.0;
 }
 
 struct EditorAtScale
@@ -66,12 +74,10 @@ void activeTick (benchmark::State& state)
     regions.add (panelLayout::titleRegion);
     regions.add (panelLayout::triggerAndMeterRow);
 
-    for (auto _ : state)
-    {
+    measure (state, [&] {
         open.editor.getPanel().runRefreshTick();
         open.paint (regions, scale);
-    }
-    reportCoreShare (state);
+    });
 }
 
 void fullPaint (benchmark::State& state)
@@ -80,18 +86,14 @@ void fullPaint (benchmark::State& state)
     EditorAtScale open (scale);
     const juce::RectangleList<int> everything (juce::Rectangle<int> (0, 0, 1200, 840));
 
-    for (auto _ : state)
-        open.paint (everything, scale);
-    reportCoreShare (state);
+    measure (state, [&] { open.paint (everything, scale); });
 }
 
 void idleTick (benchmark::State& state)
 {
     JangleboltProcessor processor;
     JangleboltEditor editor (processor);
-    for (auto _ : state)
-        editor.getPanel().runRefreshTick();
-    reportCoreShare (state);
+    measure (state, [&] { editor.getPanel().runRefreshTick(); });
 }
 } // namespace
 
