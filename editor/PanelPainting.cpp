@@ -23,6 +23,14 @@ constexpr float objectLeftX = 128.0f;
 constexpr float objectRightX = 772.0f;
 constexpr float objectMidX = 450.0f;
 constexpr float lineWidth = 3.0f;
+constexpr int frameCornerSize = 5;
+constexpr float guideTop = 205.0f;
+constexpr float guideBottom = 380.0f;
+
+// Where each region draws: a repaint of other regions skips it entirely.
+const Rectangle<int> titleInk { 0, 0, 830, 92 };
+const Rectangle<int> triggerRangeInk { 24, 700, 560, 80 };
+const Rectangle<int> metersInk { 610, 700, 566, 70 };
 
 void text (juce::Graphics& g, const juce::String& s, Rectangle<int> area, Justification justification)
 {
@@ -69,26 +77,56 @@ void paintTitle (juce::Graphics& g, const Palette& p, const PanelPaintValues& v,
           Justification::centredLeft);
 }
 
+/** A 1-pixel line along x from 24 to 1176, centred on y: the same coverage as a
+    stroked line, without building a path for it. */
 void paintRules (juce::Graphics& g, const Palette& p, std::initializer_list<float> rows)
 {
     g.setColour (p.muted);
     for (auto y : rows)
-        g.drawLine (24.0f, y, 1176.0f, y, 1.0f);
+    {
+        const Rectangle<float> rule (24.0f, y - 0.5f, 1152.0f, 1.0f);
+        if (g.clipRegionIntersects (rule.getSmallestIntegerContainer()))
+            g.fillRect (rule);
+    }
+}
+
+/** The part of a frame that its rounded corners never reach. */
+Rectangle<int> frameInterior (Rectangle<int> frame)
+{
+    return frame.reduced (frameCornerSize + 1);
+}
+
+/** A rounded, opaque frame. Only its border needs the rounded path; the large
+    interior is one rectangle fill, which the animated repaints make cheap. */
+void fillFrame (juce::Graphics& g, Rectangle<int> frame)
+{
+    const auto interior = frameInterior (frame);
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.excludeClipRegion (interior);
+        g.fillRoundedRectangle (frame.toFloat(), (float) frameCornerSize);
+    }
+    g.fillRect (interior.toFloat());
 }
 
 void paintFramesAndCaptions (juce::Graphics& g, const Palette& p, float activity)
 {
     g.setColour (p.background.interpolatedWith (p.ink, 0.045f));
-    g.fillRoundedRectangle (panelLayout::contactDisplayArea.toFloat(), 5.0f);
-    g.fillRoundedRectangle (panelLayout::materialBehaviorBox.toFloat(), 5.0f);
+    fillFrame (g, panelLayout::contactDisplayArea);
+
+    if (g.clipRegionIntersects (panelLayout::materialBehaviorBox))
+    {
+        fillFrame (g, panelLayout::materialBehaviorBox);
+        g.setColour (p.ink);
+        g.setFont (editorFont (19.0f, true));
+        text (g, "MATERIAL", { 914, 164, 236, 27 }, Justification::centredLeft);
+        g.setFont (editorFont (18.0f, true));
+        text (g, "BEHAVIOR", { 914, 367, 236, 25 }, Justification::centredLeft);
+    }
 
     g.setColour (p.ink);
     g.setFont (editorFont (23.0f, true));
     text (g, "CONTACT", { 42, 164, 220, 30 }, Justification::centredLeft);
-    g.setFont (editorFont (19.0f, true));
-    text (g, "MATERIAL", { 914, 164, 236, 27 }, Justification::centredLeft);
-    g.setFont (editorFont (18.0f, true));
-    text (g, "BEHAVIOR", { 914, 367, 236, 25 }, Justification::centredLeft);
 
     const bool touching = activity > activityGate;
     g.setColour (touching ? p.signal : p.muted);
@@ -134,9 +172,11 @@ void paintContactDisplay (juce::Graphics& g, const Palette& p, const PanelPaintV
         g.fillEllipse (px - 5.0f, py - 5.0f, 10.0f, 10.0f);
     }
 
-    const float dashes[] = { 3.0f, 5.0f };
+    // Dashes of 3 with gaps of 5, 1 pixel wide, drawn as the rectangles a
+    // stroked dash covers (cheaper than one path per dash).
     g.setColour (p.muted.withAlpha (0.6f));
-    g.drawDashedLine ({ objectMidX, 205.0f, objectMidX, 380.0f }, dashes, 2, 1.0f);
+    for (float y = guideTop; y < guideBottom; y += 8.0f)
+        g.fillRect (Rectangle<float> (objectMidX - 0.5f, y, 1.0f, juce::jmin (3.0f, guideBottom - y)));
 
     if (activity > activityGate)
     {
@@ -226,12 +266,24 @@ void paintPanel (juce::Graphics& g, const Palette& p, const PanelPaintValues& v)
     const auto activity = activityOf (v);
     const auto wobble = v.reducedMotion ? 0.0f : activity;
 
-    g.fillAll (p.background);
-    paintTitle (g, p, v, wobble);
+    {
+        // The frames are opaque and cover their interiors whole: no background needed there.
+        juce::Graphics::ScopedSaveState saved (g);
+        g.excludeClipRegion (frameInterior (panelLayout::contactDisplayArea));
+        g.excludeClipRegion (frameInterior (panelLayout::materialBehaviorBox));
+        g.fillAll (p.background);
+    }
+    if (g.clipRegionIntersects (titleInk))
+        paintTitle (g, p, v, wobble);
     paintRules (g, p, { 91.0f, 143.0f });
-    paintFramesAndCaptions (g, p, activity);
-    paintContactDisplay (g, p, v, activity);
+    if (g.clipRegionIntersects (panelLayout::contactDisplayArea) || g.clipRegionIntersects (panelLayout::materialBehaviorBox))
+    {
+        paintFramesAndCaptions (g, p, activity);
+        paintContactDisplay (g, p, v, activity);
+    }
     paintRules (g, p, { 477.0f, 589.0f, 696.0f, 786.0f });
-    paintTriggerRange (g, p, v);
-    paintMeters (g, p, v);
+    if (g.clipRegionIntersects (triggerRangeInk))
+        paintTriggerRange (g, p, v);
+    if (g.clipRegionIntersects (metersInk))
+        paintMeters (g, p, v);
 }
