@@ -14,8 +14,8 @@ JangleboltEditor::JangleboltEditor (JangleboltProcessor& processorToEdit, const 
     const auto height = processorRef.editorHeight.load();
 
     setResizable (true, true);
-    if (auto* constrainer = getConstrainer())
-        constrainer->setFixedAspectRatio (aspectRatio);
+    if (auto* sizeRule = getConstrainer())
+        sizeRule->setFixedAspectRatio (aspectRatio);
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     addAndMakeVisible (*panel);
     setSize (width, height);

@@ -14,11 +14,6 @@ constexpr float minimumTriggerRatio = 1.02f;
 constexpr int tooltipDelayMs = 650;
 constexpr int sliderDragDistance = 260;
 
-bool isTriggerEdge (const juce::String& id)
-{
-    return id == "triggerLow" || id == "triggerHigh";
-}
-
 bool isValueBoxBeingEdited (const juce::Slider& slider)
 {
     for (auto* child : slider.getChildren())
