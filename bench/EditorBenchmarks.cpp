@@ -16,7 +16,7 @@ namespace
 void publishLiveValues (JangleboltProcessor& processor)
 {
     for (size_t i = 0; i < processor.surfaceHistory.size(); ++i)
-        processor.surfaceHistory[i] = 0.3f * std::sin (0.4f * (float) i);
+        processor.surfaceHistory[i] = 0.3f * std::sin (0.4f * (float)i);
     processor.contactLevel = 0.2f;
     processor.triggerLevel = 0.1f;
     processor.objectPosition = 0.15f;
@@ -28,8 +28,7 @@ void publishLiveValues (JangleboltProcessor& processor)
 
 /** Runs the measured work once per benchmark iteration and reports, besides
     the time, the percentage of one core it takes at the 30 Hz timer rate. */
-template <typename Work>
-void measure (benchmark::State& state, Work&& work)
+template <typename Work> void measure (benchmark::State& state, Work&& work)
 {
     double seconds = 0.0;
     for (auto _ : state)
@@ -38,7 +37,7 @@ void measure (benchmark::State& state, Work&& work)
         work();
         seconds += juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
     }
-    state.counters["corePercentAt30Hz"] = seconds / (double) state.iterations() * 30.0 * 100.0;
+    state.counters["corePercentAt30Hz"] = seconds / (double)state.iterations() * 30.0 * 100.0;
 }
 
 struct EditorAtScale
@@ -55,34 +54,37 @@ struct EditorAtScale
         juce::Graphics g (image);
         juce::RectangleList<int> windowRegions;
         for (const auto& region : panelRegions)
-            windowRegions.add (region.toFloat().transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer());
+            windowRegions.add (
+                region.toFloat().transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer());
         g.reduceClipRegion (windowRegions);
         editor.paintEntireComponent (g, true);
     }
 
     JangleboltProcessor processor;
-    JangleboltEditor editor { processor };
+    JangleboltEditor editor{ processor };
     juce::Image image;
 };
 
 void activeTick (benchmark::State& state)
 {
-    const auto scale = (float) state.range (0) / 100.0f;
+    const auto scale = (float)state.range (0) / 100.0f;
     EditorAtScale open (scale);
     juce::RectangleList<int> regions;
     regions.add (panelLayout::contactDisplayArea);
     regions.add (panelLayout::titleRegion);
     regions.add (panelLayout::triggerAndMeterRow);
 
-    measure (state, [&] {
-        open.editor.getPanel().runRefreshTick();
-        open.paint (regions, scale);
-    });
+    measure (state,
+             [&]
+             {
+                 open.editor.getPanel().runRefreshTick();
+                 open.paint (regions, scale);
+             });
 }
 
 void fullPaint (benchmark::State& state)
 {
-    const auto scale = (float) state.range (0) / 100.0f;
+    const auto scale = (float)state.range (0) / 100.0f;
     EditorAtScale open (scale);
     const juce::RectangleList<int> everything (juce::Rectangle<int> (0, 0, 1200, 840));
 

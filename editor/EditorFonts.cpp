@@ -4,7 +4,8 @@ namespace
 {
 const juce::String& editorTypefaceName()
 {
-    static const juce::String name = [] {
+    static const juce::String name = []
+    {
         const auto installed = juce::Font::findAllTypefaceNames();
         for (auto candidate : { "Arial", "Liberation Sans" })
             if (installed.contains (candidate))

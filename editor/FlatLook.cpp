@@ -15,13 +15,10 @@ constexpr int sliderTrackTop = 28;
 
 bool isLinkButton (const juce::Component& button)
 {
-    return (bool) button.getProperties().getWithDefault ("link", false);
+    return (bool)button.getProperties().getWithDefault ("link", false);
 }
 
-FlatLook::FlatLook()
-    : palette (paletteForIndex (0))
-{
-}
+FlatLook::FlatLook() : palette (paletteForIndex (0)) {}
 
 FlatLook::~FlatLook() = default;
 
@@ -45,7 +42,8 @@ void FlatLook::applyPalette (const Palette& newPalette)
     setColour (juce::TooltipWindow::textColourId, palette.background);
 }
 
-void FlatLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool highlighted, bool down)
+void FlatLook::drawButtonBackground (
+    juce::Graphics& g, juce::Button& button, const juce::Colour&, bool highlighted, bool down)
 {
     if (isLinkButton (button))
         return;
@@ -75,13 +73,13 @@ void FlatLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, co
 
 juce::Font FlatLook::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
-    return editorFont (juce::jmin (buttonFontShare * (float) buttonHeight, largestButtonFont));
+    return editorFont (juce::jmin (buttonFontShare * (float)buttonHeight, largestButtonFont));
 }
 
 void FlatLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool)
 {
     auto colour = button.getToggleState() ? palette.background : palette.ink;
-    if (! button.isEnabled())
+    if (!button.isEnabled())
         colour = colour.withAlpha (0.3f);
 
     g.setColour (colour);
@@ -90,8 +88,8 @@ void FlatLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool
 
     if (highlighted && isLinkButton (button))
     {
-        const auto underlineY = (float) button.getHeight() - 4.0f;
-        g.drawLine (5.0f, underlineY, (float) button.getWidth() - 5.0f, underlineY, 1.0f);
+        const auto underlineY = (float)button.getHeight() - 4.0f;
+        g.drawLine (5.0f, underlineY, (float)button.getWidth() - 5.0f, underlineY, 1.0f);
     }
 }
 
@@ -109,13 +107,13 @@ void FlatLook::drawLinearSlider (juce::Graphics& g,
     if (width <= 0 || height <= 0)
         return;
 
-    const auto cy = (float) y + (float) height * 0.5f;
+    const auto cy = (float)y + (float)height * 0.5f;
     const auto bar = slider.getName() == "contact" ? palette.signal : palette.accent;
 
     g.setColour (palette.ink.withAlpha (0.19f));
-    g.fillRect (juce::Rectangle<float> ((float) x, cy - 2.0f, (float) width, 4.0f));
+    g.fillRect (juce::Rectangle<float> ((float)x, cy - 2.0f, (float)width, 4.0f));
     g.setColour (bar);
-    g.fillRect (juce::Rectangle<float> ((float) x, cy - 2.0f, juce::jmax (0.0f, sliderPos - (float) x), 4.0f));
+    g.fillRect (juce::Rectangle<float> ((float)x, cy - 2.0f, juce::jmax (0.0f, sliderPos - (float)x), 4.0f));
     g.fillRect (juce::Rectangle<float> (sliderPos - 5.0f, cy - 9.0f, 10.0f, 18.0f));
 }
 

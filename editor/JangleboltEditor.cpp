@@ -4,8 +4,7 @@
 #include "processor/JangleboltProcessor.h"
 
 JangleboltEditor::JangleboltEditor (JangleboltProcessor& processorToEdit, const juce::File& userPresetsFolder)
-    : juce::AudioProcessorEditor (processorToEdit),
-      processorRef (processorToEdit),
+    : juce::AudioProcessorEditor (processorToEdit), processorRef (processorToEdit),
       panel (std::make_unique<JangleboltPanel> (processorToEdit, userPresetsFolder))
 {
     // Read before any limit exists: installing the limits resizes the editor,
@@ -34,7 +33,7 @@ void JangleboltEditor::resized()
         return;
 
     // One uniform scale from the width: nothing inside is laid out again.
-    const auto scale = (float) width / (float) baseWidth;
+    const auto scale = (float)width / (float)baseWidth;
     panel->setTransform (juce::AffineTransform::scale (scale));
     panel->setBounds (0, 0, baseWidth, baseHeight);
     processorRef.editorWidth.exchange (width);

@@ -26,19 +26,17 @@ bool isValueBoxBeingEdited (const juce::Slider& slider)
 
 float panelLayout::triggerFrequencyToX (float frequency) noexcept
 {
-    return (float) triggerTrackArea.getX()
-           + (float) triggerTrackArea.getWidth() * std::log (frequency / triggerTrackLowestHz)
-                 / std::log (triggerTrackSpan);
+    return (float)triggerTrackArea.getX() + (float)triggerTrackArea.getWidth() *
+                                                std::log (frequency / triggerTrackLowestHz) /
+                                                std::log (triggerTrackSpan);
 }
 
 //==============================================================================
 JangleboltPanel::JangleboltPanel (JangleboltProcessor& processorToEdit, const juce::File& presetsFolder)
     : processor (processorToEdit),
       userPresetsFolder (presetsFolder == juce::File() ? ::getUserPresetsFolder() : presetsFolder),
-      palette (paletteForIndex (0)),
-      tooltipWindow (this, tooltipDelayMs),
-      presetNameButton (panelLayout::presetName.text),
-      listenButton (panelLayout::listen.text),
+      palette (paletteForIndex (0)), tooltipWindow (this, tooltipDelayMs),
+      presetNameButton (panelLayout::presetName.text), listenButton (panelLayout::listen.text),
       makerLink (panelLayout::makerLinkText, juce::URL (panelLayout::makerWebSite))
 {
     setLookAndFeel (&flatLook);
@@ -123,23 +121,28 @@ void JangleboltPanel::setUpHeaderButtons()
     presetNameButton.onClick = [this] { showPresetMenu(); };
     saveButton.onClick = [this] { openPresetDialog (true); };
     loadButton.onClick = [this] { openPresetDialog (false); };
-    undoButton.onClick = [this] {
+    undoButton.onClick = [this]
+    {
         processor.undo();
         refreshFromProcessor();
     };
-    redoButton.onClick = [this] {
+    redoButton.onClick = [this]
+    {
         processor.redo();
         refreshFromProcessor();
     };
-    slotAButton.onClick = [this] {
+    slotAButton.onClick = [this]
+    {
         processor.selectABSlot (0);
         refreshFromProcessor();
     };
-    slotBButton.onClick = [this] {
+    slotBButton.onClick = [this]
+    {
         processor.selectABSlot (1);
         refreshFromProcessor();
     };
-    copySlotButton.onClick = [this] {
+    copySlotButton.onClick = [this]
+    {
         processor.copyActiveToOtherSlot();
         refreshFromProcessor();
     };
@@ -153,8 +156,9 @@ void JangleboltPanel::setUpChoiceButtons()
     for (size_t i = 0; i < materialButtons.size(); ++i)
     {
         placeButton (materialButtons[i], panelLayout::materials[i]);
-        materialButtons[i].onClick = [this, i] {
-            processor.setParameterValue ("material", (float) i);
+        materialButtons[i].onClick = [this, i]
+        {
+            processor.setParameterValue ("material", (float)i);
             refreshFromProcessor();
         };
     }
@@ -162,8 +166,9 @@ void JangleboltPanel::setUpChoiceButtons()
     for (size_t j = 0; j < behaviorButtons.size(); ++j)
     {
         placeButton (behaviorButtons[j], panelLayout::behaviors[j]);
-        behaviorButtons[j].onClick = [this, j] {
-            processor.setParameterValue ("behavior", (float) j);
+        behaviorButtons[j].onClick = [this, j]
+        {
+            processor.setParameterValue ("behavior", (float)j);
             refreshFromProcessor();
         };
     }
@@ -172,7 +177,8 @@ void JangleboltPanel::setUpChoiceButtons()
 void JangleboltPanel::setUpSwitches()
 {
     placeButton (listenButton, panelLayout::listen);
-    listenButton.onHoldChange = [this] (bool held) {
+    listenButton.onHoldChange = [this] (bool held)
+    {
         processor.listenActive.exchange (held);
         refreshFromProcessor();
         // The meter caption says what is heard even when no sound makes the tick active.
@@ -235,13 +241,13 @@ void JangleboltPanel::addNamedSlider (const juce::String& parameterId,
     slider.setScrollWheelEnabled (true);
 
     slider.textFromValueFunction = [parameterId] (double value) { return formatParameterText (parameterId, value); };
-    slider.valueFromTextFunction = [parameterId] (const juce::String& text) {
-        return parseParameterText (parameterId, text);
-    };
+    slider.valueFromTextFunction = [parameterId] (const juce::String& text)
+    { return parseParameterText (parameterId, text); };
     slider.updateText();
 
-    slider.onValueChange = [this, parameterId, &slider] {
-        const auto value = clampAgainstOtherTriggerEdge (parameterId, (float) slider.getValue());
+    slider.onValueChange = [this, parameterId, &slider]
+    {
+        const auto value = clampAgainstOtherTriggerEdge (parameterId, (float)slider.getValue());
         processor.setParameterValue (parameterId, value);
     };
     slider.onDragStart = [this, parameterId] { processor.beginParameterGesture (parameterId); };
@@ -308,7 +314,7 @@ void JangleboltPanel::notifyHostOfSettingChange()
 
 void JangleboltPanel::toggleSetting (std::atomic<bool>& setting)
 {
-    setting.exchange (! setting.load());
+    setting.exchange (!setting.load());
     notifyHostOfSettingChange();
     refreshFromProcessor();
 }
@@ -352,14 +358,14 @@ bool JangleboltPanel::refreshFromProcessor()
         const auto value = processor.getParameterValue (record->parameterId);
         auto& slider = record->slider;
 
-        if (std::isfinite (record->lastShownValue) && std::abs (value - record->lastShownValue) <= unchangedTolerance
-            && std::abs (value - (float) slider.getValue()) <= unchangedTolerance)
+        if (std::isfinite (record->lastShownValue) && std::abs (value - record->lastShownValue) <= unchangedTolerance &&
+            std::abs (value - (float)slider.getValue()) <= unchangedTolerance)
             continue;
 
         record->lastShownValue = value;
 
         // Never fight the user's hand: a drag or a typed entry wins until it ends.
-        if (! slider.isMouseButtonDown() && ! isValueBoxBeingEdited (slider))
+        if (!slider.isMouseButtonDown() && !isValueBoxBeingEdited (slider))
             slider.setValue (value, juce::dontSendNotification);
 
         changed = true;
@@ -375,21 +381,21 @@ bool JangleboltPanel::refreshFromProcessor()
         changed = true;
     }
 
-    const auto material = (int) processor.getParameterValue ("material");
+    const auto material = (int)processor.getParameterValue ("material");
     if (material != shownMaterial)
     {
         shownMaterial = material;
         for (size_t i = 0; i < materialButtons.size(); ++i)
-            materialButtons[i].setToggleState ((int) i == material, juce::dontSendNotification);
+            materialButtons[i].setToggleState ((int)i == material, juce::dontSendNotification);
         changed = true;
     }
 
-    const auto behavior = (int) processor.getParameterValue ("behavior");
+    const auto behavior = (int)processor.getParameterValue ("behavior");
     if (behavior != shownBehavior)
     {
         shownBehavior = behavior;
         for (size_t j = 0; j < behaviorButtons.size(); ++j)
-            behaviorButtons[j].setToggleState ((int) j == behavior, juce::dontSendNotification);
+            behaviorButtons[j].setToggleState ((int)j == behavior, juce::dontSendNotification);
         changed = true;
     }
 
@@ -397,8 +403,8 @@ bool JangleboltPanel::refreshFromProcessor()
     if (autoGainButton.getToggleState())
     {
         const auto correction = processor.autoGainDb.load();
-        autoGainButton.setButtonText ("Auto Gain " + juce::String (correction >= 0.0f ? "+" : "")
-                                      + juce::String (correction, 1) + " dB");
+        autoGainButton.setButtonText ("Auto Gain " + juce::String (correction >= 0.0f ? "+" : "") +
+                                      juce::String (correction, 1) + " dB");
     }
     else
     {
@@ -440,10 +446,10 @@ void JangleboltPanel::timerCallback()
 
     // The tick after the last active one is active too, so the display is
     // drawn once more after the sound has died away; after that nothing.
-    if (changed || contact > activityThreshold || previousContactLevel > activityThreshold
-        || trigger > activityThreshold || previousTriggerLevel > activityThreshold)
+    if (changed || contact > activityThreshold || previousContactLevel > activityThreshold ||
+        trigger > activityThreshold || previousTriggerLevel > activityThreshold)
     {
-        if (! processor.reducedMotion.load())
+        if (!processor.reducedMotion.load())
             animationPhase += animationStep;
 
         repaint (panelLayout::contactDisplayArea);

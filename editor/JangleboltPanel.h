@@ -17,8 +17,7 @@ class JangleboltProcessor;
 /** The whole user interface at its fixed 1200 x 840 logical size: every
     control, placed once, editing through the processor's undoable sound-state
     operations, and a 30 Hz timer that pulls everything it shows back. */
-class JangleboltPanel final : public juce::Component,
-                              private juce::Timer
+class JangleboltPanel final : public juce::Component, private juce::Timer
 {
 public:
     JangleboltPanel (JangleboltProcessor& processorToEdit, const juce::File& presetsFolder);

@@ -37,7 +37,7 @@ bool ListenButton::keyPressed (const juce::KeyPress& key)
 
 bool ListenButton::keyStateChanged (bool)
 {
-    if (! juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::spaceKey))
+    if (!juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::spaceKey))
         reportHold (false);
     return true;
 }

@@ -18,7 +18,7 @@ Palette makePalette (juce::uint32 background,
 
 Palette paletteForIndex (int index) noexcept
 {
-    static const std::array<Palette, numPalettes> table {
+    static const std::array<Palette, numPalettes> table{
         makePalette (0xff2b1030, 0xfffff1d7, 0xffc397f5, 0xffff797f, 0xfff5d77c, 0xff896b8d),
         makePalette (0xff112c39, 0xfff1f6e7, 0xff87d7ce, 0xffff967c, 0xfff1d381, 0xff73969f),
         makePalette (0xfff2e8d5, 0xff302437, 0xff684482, 0xffab363d, 0xff7a5718, 0xff9c879e),
@@ -27,5 +27,5 @@ Palette paletteForIndex (int index) noexcept
         makePalette (0xff181a21, 0xfff3eee7, 0xffacd4ff, 0xffffa193, 0xffefd7a0, 0xff868994),
     };
 
-    return table[(index >= 1 && index < numPalettes) ? (size_t) index : 0];
+    return table[(index >= 1 && index < numPalettes) ? (size_t)index : 0];
 }

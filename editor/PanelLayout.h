@@ -8,6 +8,8 @@
     that the editor scales as a whole. Construction reads these once; painting
     and hit-testing read the shared areas; nothing is computed twice.
 */
+// The tables read best one control to a line.
+// clang-format off
 namespace panelLayout
 {
 constexpr int baseWidth = 1200;
@@ -138,3 +140,4 @@ constexpr float triggerTrackSpan = 600.0f;
 float triggerFrequencyToX (float frequency) noexcept;
 
 } // namespace panelLayout
+// clang-format on

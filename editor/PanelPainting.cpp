@@ -12,8 +12,8 @@ using juce::Rectangle;
 
 // The resting pose of the title letters: each has its own small tilt and lift
 // so the word looks hand-set even when nothing moves.
-constexpr std::array<float, 6> titleLetterTilt { -0.045f, 0.035f, -0.025f, 0.04f, -0.035f, 0.025f };
-constexpr std::array<float, 6> titleLetterLift { -1.0f, 2.0f, -2.0f, 1.0f, -1.0f, 0.0f };
+constexpr std::array<float, 6> titleLetterTilt{ -0.045f, 0.035f, -0.025f, 0.04f, -0.035f, 0.025f };
+constexpr std::array<float, 6> titleLetterLift{ -1.0f, 2.0f, -2.0f, 1.0f, -1.0f, 0.0f };
 
 constexpr float activityGate = 0.003f;
 constexpr float surfaceRestY = 365.0f;
@@ -28,9 +28,9 @@ constexpr float guideTop = 205.0f;
 constexpr float guideBottom = 380.0f;
 
 // Where each region draws: a repaint of other regions skips it entirely.
-const Rectangle<int> titleInk { 0, 0, 830, 92 };
-const Rectangle<int> triggerRangeInk { 24, 700, 560, 80 };
-const Rectangle<int> metersInk { 610, 700, 566, 70 };
+const Rectangle<int> titleInk{ 0, 0, 830, 92 };
+const Rectangle<int> triggerRangeInk{ 24, 700, 560, 80 };
+const Rectangle<int> metersInk{ 610, 700, 566, 70 };
 
 void text (juce::Graphics& g, const juce::String& s, Rectangle<int> area, Justification justification)
 {
@@ -53,22 +53,21 @@ void paintTitle (juce::Graphics& g, const Palette& p, const PanelPaintValues& v,
     {
         const auto letter = word.substring (i, i + 1);
         const auto w = font.getStringWidthFloat (letter) + 1.0f;
-        const auto lift = std::sin (2.3f * (float) i + 1.4f * v.animationPhase) * wobble * 2.2f
-                          + titleLetterLift[(size_t) i];
-        const auto angle = std::sin (1.9f * (float) i + v.animationPhase) * wobble * 0.045f
-                           + titleLetterTilt[(size_t) i];
+        const auto lift =
+            std::sin (2.3f * (float)i + 1.4f * v.animationPhase) * wobble * 2.2f + titleLetterLift[(size_t)i];
+        const auto angle = std::sin (1.9f * (float)i + v.animationPhase) * wobble * 0.045f + titleLetterTilt[(size_t)i];
 
         juce::Graphics::ScopedSaveState saved (g);
         g.addTransform (juce::AffineTransform::rotation (angle, x + w / 2.0f, 45.0f).translated (0.0f, lift));
         g.setColour (p.signal.withAlpha (0.55f));
-        text (g, letter, { (int) x + 1, 12, (int) w + 3, 64 }, Justification::centredLeft);
+        text (g, letter, { (int)x + 1, 12, (int)w + 3, 64 }, Justification::centredLeft);
         g.setColour (p.ink);
-        text (g, letter, { (int) x, 10, (int) w + 3, 64 }, Justification::centredLeft);
+        text (g, letter, { (int)x, 10, (int)w + 3, 64 }, Justification::centredLeft);
         x += w;
     }
 
     g.setColour (p.ink);
-    text (g, "BOLT", { (int) x + 1, 10, 190, 64 }, Justification::centredLeft);
+    text (g, "BOLT", { (int)x + 1, 10, 190, 64 }, Justification::centredLeft);
 
     g.setFont (editorFont (12.0f));
     text (g,
@@ -104,7 +103,7 @@ void fillFrame (juce::Graphics& g, Rectangle<int> frame)
     {
         juce::Graphics::ScopedSaveState saved (g);
         g.excludeClipRegion (interior);
-        g.fillRoundedRectangle (frame.toFloat(), (float) frameCornerSize);
+        g.fillRoundedRectangle (frame.toFloat(), (float)frameCornerSize);
     }
     g.fillRect (interior.toFloat());
 }
@@ -141,11 +140,11 @@ void paintContactDisplay (juce::Graphics& g, const Palette& p, const PanelPaintV
 
     // The ring is drawn in storage order, so new samples sweep across from the left.
     juce::Path surface;
-    const auto count = (int) v.surfaceHistory.size();
+    const auto count = (int)v.surfaceHistory.size();
     for (int i = 0; i < count; ++i)
     {
-        const auto x = 24.0f + (float) i * 852.0f / (float) (count - 1);
-        const auto y = v.reducedMotion ? surfaceRestY : surfaceRestY - surfaceSwing * v.surfaceHistory[(size_t) i];
+        const auto x = 24.0f + (float)i * 852.0f / (float)(count - 1);
+        const auto y = v.reducedMotion ? surfaceRestY : surfaceRestY - surfaceSwing * v.surfaceHistory[(size_t)i];
         if (i == 0)
             surface.startNewSubPath (x, y);
         else
@@ -202,7 +201,7 @@ void paintTriggerRange (juce::Graphics& g, const Palette& p, const PanelPaintVal
 {
     using panelLayout::triggerFrequencyToX;
     const auto track = panelLayout::triggerTrackArea;
-    const auto cy = (float) (track.getY() + track.getHeight() / 2);
+    const auto cy = (float)(track.getY() + track.getHeight() / 2);
 
     g.setColour (p.ink);
     g.setFont (editorFont (16.0f, true));
@@ -213,7 +212,7 @@ void paintTriggerRange (juce::Graphics& g, const Palette& p, const PanelPaintVal
     const auto xHi = triggerFrequencyToX (juce::jmax (v.triggerLow, v.triggerHigh));
 
     g.setColour (p.ink.withAlpha (0.2f));
-    g.fillRect (Rectangle<float> ((float) track.getX(), cy - 2.0f, (float) track.getWidth(), 4.0f));
+    g.fillRect (Rectangle<float> ((float)track.getX(), cy - 2.0f, (float)track.getWidth(), 4.0f));
     g.setColour (p.signal);
     g.fillRect (Rectangle<float> (xLo, cy - 2.0f, xHi - xLo, 4.0f));
     g.fillRect (Rectangle<float> (xLo - 4.0f, cy - 8.0f, 8.0f, 16.0f));
@@ -224,7 +223,7 @@ void paintTriggerRange (juce::Graphics& g, const Palette& p, const PanelPaintVal
     text (g, "-", { 339, 709, 14, 24 }, Justification::centredLeft);
     g.setFont (editorFont (11.0f));
     text (g, "30 Hz", { 32, 762, 90, 18 }, Justification::centredLeft);
-    text (g, "1 kHz", { (int) triggerFrequencyToX (1000.0f) - 25, 762, 70, 18 }, Justification::centredLeft);
+    text (g, "1 kHz", { (int)triggerFrequencyToX (1000.0f) - 25, 762, 70, 18 }, Justification::centredLeft);
     text (g, "18 kHz", { 499, 762, 70, 18 }, Justification::centredRight);
 }
 
@@ -240,7 +239,7 @@ void paintMeters (juce::Graphics& g, const Palette& p, const PanelPaintValues& v
     const auto trough = p.ink.withAlpha (0.12f);
     for (size_t k = 0; k < 2; ++k)
     {
-        const auto y = 744.0f + 15.0f * (float) k;
+        const auto y = 744.0f + 15.0f * (float)k;
 
         g.setColour (trough);
         g.fillRect (Rectangle<float> (620.0f, y, 180.0f, 7.0f));
@@ -276,7 +275,8 @@ void paintPanel (juce::Graphics& g, const Palette& p, const PanelPaintValues& v)
     if (g.clipRegionIntersects (titleInk))
         paintTitle (g, p, v, wobble);
     paintRules (g, p, { 91.0f, 143.0f });
-    if (g.clipRegionIntersects (panelLayout::contactDisplayArea) || g.clipRegionIntersects (panelLayout::materialBehaviorBox))
+    if (g.clipRegionIntersects (panelLayout::contactDisplayArea) ||
+        g.clipRegionIntersects (panelLayout::materialBehaviorBox))
     {
         paintFramesAndCaptions (g, p, activity);
         paintContactDisplay (g, p, v, activity);

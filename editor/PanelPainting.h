@@ -12,12 +12,12 @@ struct PanelPaintValues
 {
     float contactLevel = 0.0f;
     bool reducedMotion = false;
-    std::array<float, 128> surfaceHistory {};
+    std::array<float, 128> surfaceHistory{};
     float objectPosition = 0.0f;
     bool listenActive = false;
     bool outputClipped = false;
-    std::array<float, 2> inputPeak {};
-    std::array<float, 2> outputPeak {};
+    std::array<float, 2> inputPeak{};
+    std::array<float, 2> outputPeak{};
     float contact = 0.0f;
     float triggerLow = 80.0f;
     float triggerHigh = 12000.0f;

@@ -48,7 +48,7 @@ double parseParameterText (const juce::String& parameterId, const juce::String& 
 
     // A number too large for a double is no number the user could mean; the
     // slider then raises 0 to the bottom of the range.
-    if (! std::isfinite (number))
+    if (!std::isfinite (number))
         number = 0.0;
 
     if (parameterId == "decay" || parameterId == "sensitivity" || parameterId == "output")

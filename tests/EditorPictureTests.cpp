@@ -7,13 +7,13 @@ using editortest::OpenEditor;
 namespace
 {
 // Points of the 1200 x 840 panel that show one thing only.
-const juce::Point<int> emptyBackground { 600, 470 };
-const juce::Point<int> insideLitWire { 920, 198 };          // material 0 is lit by default
-const juce::Point<int> insideUnlitSheetMetal { 920, 240 };
-const juce::Point<int> insideLitSlotA { 742, 104 };
-const juce::Point<int> idleIndicator { 793, 178 };
-const juce::Point<int> contactSliderBar { 60, 537 };         // left of the Contact thumb
-const juce::Point<int> tightnessSliderBar { 340, 537 };
+const juce::Point<int> emptyBackground{ 600, 470 };
+const juce::Point<int> insideLitWire{ 920, 198 }; // material 0 is lit by default
+const juce::Point<int> insideUnlitSheetMetal{ 920, 240 };
+const juce::Point<int> insideLitSlotA{ 742, 104 };
+const juce::Point<int> idleIndicator{ 793, 178 };
+const juce::Point<int> contactSliderBar{ 60, 537 }; // left of the Contact thumb
+const juce::Point<int> tightnessSliderBar{ 340, 537 };
 
 juce::Colour at (const juce::Image& image, juce::Point<int> point)
 {
@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P (AllPalettes, EditorPicture, ::testing::Range (0, numPa
 
 TEST (EditorPicture, InvertedTriggerEdgesDrawTheSameBand)
 {
-    const auto drawTrack = [] (float low, float high) {
+    const auto drawTrack = [] (float low, float high)
+    {
         OpenEditor open;
         testutil::setPlain (open.processor, "triggerLow", low);
         testutil::setPlain (open.processor, "triggerHigh", high);
@@ -75,14 +76,14 @@ TEST (EditorPicture, InvertedTriggerEdgesDrawTheSameBand)
     // And the band is where the logarithmic track puts 80 Hz and 12 kHz.
     const auto p = paletteForIndex (0);
     EXPECT_COLOUR_NEAR (ordered.getPixelAt (300 - 24, 752 - 736), p.signal, 1);
-    EXPECT_COLOUR_NEAR (ordered.getPixelAt (100 - 24, 752 - 736),
-                        p.background.overlaidWith (p.ink.withAlpha (0.2f)),
-                        2);
+    EXPECT_COLOUR_NEAR (
+        ordered.getPixelAt (100 - 24, 752 - 736), p.background.overlaidWith (p.ink.withAlpha (0.2f)), 2);
 }
 
 TEST (EditorPicture, ReducedMotionDrawsTheSurfaceFlat)
 {
-    const auto drawSurfaceAt = [] (bool reducedMotion) {
+    const auto drawSurfaceAt = [] (bool reducedMotion)
+    {
         OpenEditor open;
         for (auto& entry : open.processor.surfaceHistory)
             entry = 0.5f; // raised by 23 pixels when drawn
@@ -90,7 +91,7 @@ TEST (EditorPicture, ReducedMotionDrawsTheSurfaceFlat)
         return open.picture();
     };
     const auto accent = paletteForIndex (0).accent;
-    const juce::Point<int> restLine { 300, 365 }, raisedLine { 300, 342 };
+    const juce::Point<int> restLine{ 300, 365 }, raisedLine{ 300, 342 };
 
     const auto moving = drawSurfaceAt (false);
     EXPECT_COLOUR_NEAR (at (moving, raisedLine), accent, 1);

@@ -73,10 +73,10 @@ TEST (EditorRefresh, AutoGainButtonShowsTheCorrectionWhileOn)
         float correction;
         const char* text;
     };
-    for (const auto& c : { Case { 1.0f, 0.0f, "Auto Gain +0.0 dB" },
-                           Case { 1.0f, -3.4f, "Auto Gain -3.4 dB" },
-                           Case { 1.0f, 11.96f, "Auto Gain +12.0 dB" },
-                           Case { 0.0f, -3.4f, "Auto Gain" } })
+    for (const auto& c : { Case{ 1.0f, 0.0f, "Auto Gain +0.0 dB" },
+                           Case{ 1.0f, -3.4f, "Auto Gain -3.4 dB" },
+                           Case{ 1.0f, 11.96f, "Auto Gain +12.0 dB" },
+                           Case{ 0.0f, -3.4f, "Auto Gain" } })
     {
         testutil::setPlain (processor, "autoGain", c.on);
         processor.autoGainDb = c.correction;

@@ -33,7 +33,7 @@ ComponentType& control (juce::Component& panel, const juce::String& title)
 struct OpenEditor
 {
     JangleboltProcessor processor;
-    std::unique_ptr<JangleboltEditor> editor { new JangleboltEditor (processor) };
+    std::unique_ptr<JangleboltEditor> editor{ new JangleboltEditor (processor) };
 
     JangleboltPanel& panel() { return editor->getPanel(); }
 

@@ -15,7 +15,7 @@ juce::MemoryBlock stateWithEditorWidth (JangleboltProcessor& processor, const ju
 {
     juce::MemoryBlock block;
     processor.getStateInformation (block);
-    auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int)block.getSize());
     if (width.isVoid())
         xml->removeAttribute ("editorWidth");
     else
@@ -58,9 +58,9 @@ TEST (Editor, ResizingKeepsTheShapeWithinTheLimitsAndStoresTheSize)
         int width, height;
         float scale;
     };
-    for (const auto& c : { Case { { 0, 0, 5000, 5000 }, 1800, 1260, 1.5f },
-                           Case { { 0, 0, 100, 100 }, 900, 630, 0.75f },
-                           Case { { 0, 0, 1500, 1050 }, 1500, 1050, 1.25f } })
+    for (const auto& c : { Case{ { 0, 0, 5000, 5000 }, 1800, 1260, 1.5f },
+                           Case{ { 0, 0, 100, 100 }, 900, 630, 0.75f },
+                           Case{ { 0, 0, 1500, 1050 }, 1500, 1050, 1.25f } })
     {
         editor.setBoundsConstrained (c.asked);
         EXPECT_EQ (editor.getWidth(), c.width);
@@ -86,15 +86,13 @@ TEST (Editor, OpensAtTheRestoredSizeWithinTheLimits)
         juce::var storedWidth;
         int width, height;
     };
-    for (const auto& c : { Case { 1500, 1500, 1050 },
-                           Case { 5000, 1800, 1260 },
-                           Case { 100, 900, 630 },
-                           Case { juce::var(), 1200, 840 } })
+    for (const auto& c :
+         { Case{ 1500, 1500, 1050 }, Case{ 5000, 1800, 1260 }, Case{ 100, 900, 630 }, Case{ juce::var(), 1200, 840 } })
     {
         JangleboltProcessor processor;
         processor.editorWidth = 1000;
         const auto state = stateWithEditorWidth (processor, c.storedWidth);
-        processor.setStateInformation (state.getData(), (int) state.getSize());
+        processor.setStateInformation (state.getData(), (int)state.getSize());
 
         JangleboltEditor editor (processor);
         EXPECT_EQ (editor.getWidth(), c.width) << c.storedWidth.toString();
@@ -128,14 +126,14 @@ TEST (Editor, ControlsStandAtTheirPlacesWithTheirTexts)
         const char* title;
         juce::Rectangle<int> bounds;
     };
-    for (const auto& c : { Case { "<", { 24, 100, 34, 32 } },
-                           Case { "Undo", { 586, 100, 59, 32 } },
-                           Case { "ON", { 1058, 28, 117, 36 } },
-                           Case { "Paper", { 914, 319, 244, 35 } },
-                           Case { "Scrape", { 1078, 402, 78, 34 } },
-                           Case { "Lock Output", { 1044, 577, 126, 23 } },
-                           Case { "Listen", { 480, 706, 87, 27 } },
-                           Case { "Shuffle Colors", { 939, 794, 235, 30 } } })
+    for (const auto& c : { Case{ "<", { 24, 100, 34, 32 } },
+                           Case{ "Undo", { 586, 100, 59, 32 } },
+                           Case{ "ON", { 1058, 28, 117, 36 } },
+                           Case{ "Paper", { 914, 319, 244, 35 } },
+                           Case{ "Scrape", { 1078, 402, 78, 34 } },
+                           Case{ "Lock Output", { 1044, 577, 126, 23 } },
+                           Case{ "Listen", { 480, 706, 87, 27 } },
+                           Case{ "Shuffle Colors", { 939, 794, 235, 30 } } })
         EXPECT_EQ (control (panel, c.title).getBounds(), c.bounds) << c.title;
 
     // A named slider: name label, track below it and the split range captions.
@@ -203,7 +201,7 @@ TEST (Editor, ButtonsEditThroughTheUndoableOperations)
     const bool mixWasLocked = processor.mixLocked.load();
     control (panel, "Lock Mix").onClick();
     EXPECT_NE (processor.mixLocked.load(), mixWasLocked);
-    EXPECT_EQ (control (panel, "Lock Mix").getToggleState(), ! mixWasLocked);
+    EXPECT_EQ (control (panel, "Lock Mix").getToggleState(), !mixWasLocked);
 }
 
 TEST (Editor, DoubleClickValueIsTheParametersDefault)
@@ -214,9 +212,8 @@ TEST (Editor, DoubleClickValueIsTheParametersDefault)
         auto* named = open.panel().findNamedSlider (id);
         ASSERT_NE (named, nullptr);
         auto* parameter = open.processor.getParameterById (id);
-        EXPECT_NEAR (named->slider.getDoubleClickReturnValue(),
-                     parameter->convertFrom0to1 (parameter->getDefaultValue()),
-                     1e-3)
+        EXPECT_NEAR (
+            named->slider.getDoubleClickReturnValue(), parameter->convertFrom0to1 (parameter->getDefaultValue()), 1e-3)
             << id;
     }
 }
@@ -244,9 +241,8 @@ TEST (Editor, TypedTriggerEdgesNeverInvertTheBand)
     ASSERT_NE (low, nullptr);
     ASSERT_NE (high, nullptr);
 
-    const auto type = [] (JangleboltPanel::NamedSlider& box, const char* text) {
-        box.slider.setValue (box.slider.getValueFromText (text), juce::sendNotificationSync);
-    };
+    const auto type = [] (JangleboltPanel::NamedSlider& box, const char* text)
+    { box.slider.setValue (box.slider.getValueFromText (text), juce::sendNotificationSync); };
 
     type (*high, "4080");
     type (*low, "5000");

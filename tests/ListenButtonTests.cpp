@@ -6,7 +6,7 @@ namespace
 {
 juce::MouseEvent mouseEventOn (juce::Component& component)
 {
-    const juce::Point<float> centre { component.getWidth() / 2.0f, component.getHeight() / 2.0f };
+    const juce::Point<float> centre{ component.getWidth() / 2.0f, component.getHeight() / 2.0f };
     return { juce::Desktop::getInstance().getMainMouseSource(),
              centre,
              juce::ModifierKeys::leftButtonModifier,

@@ -24,7 +24,7 @@ juce::Result playThrough (JangleboltProcessor& processor, const juce::File& audi
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (channelSet);
     layout.outputBuses.add (channelSet);
-    if (! processor.setBusesLayout (layout))
+    if (!processor.setBusesLayout (layout))
         return juce::Result::fail ("the processor refused a " + channelSet.getDescription() + " layout");
 
     constexpr int blockSize = 512;
@@ -35,9 +35,9 @@ juce::Result playThrough (JangleboltProcessor& processor, const juce::File& audi
     juce::MidiBuffer midi;
     for (juce::int64 position = 0; position < length; position += blockSize)
     {
-        const int count = (int) std::min<juce::int64> (blockSize, length - position);
+        const int count = (int)std::min<juce::int64> (blockSize, length - position);
         buffer.setSize (channels, count, false, false, true);
-        if (! reader->read (&buffer, 0, count, position, true, channels > 1))
+        if (!reader->read (&buffer, 0, count, position, true, channels > 1))
             return juce::Result::fail ("reading " + audio.getFullPathName() + " failed");
         processor.processBlock (buffer, midi);
     }
@@ -57,7 +57,7 @@ juce::String displayValuesAsJson (const JangleboltProcessor& processor)
     const juce::var result (object);
 
     const auto pair = [] (const std::array<std::atomic<float>, 2>& values) {
-        return juce::var (juce::Array<juce::var> { values[0].load(), values[1].load() });
+        return juce::var (juce::Array<juce::var>{ values[0].load(), values[1].load() });
     };
     object->setProperty ("inputPeak", pair (processor.inputPeak));
     object->setProperty ("outputPeak", pair (processor.outputPeak));

@@ -22,7 +22,7 @@ int main (int argc, char** argv)
         arguments.add (juce::String::fromUTF8 (argv[i]));
 
     const auto parsed = snapshot::parseCommandLine (arguments);
-    if (! parsed.ok())
+    if (!parsed.ok())
     {
         std::cerr << "janglebolt-snapshot: " << parsed.error << "\n(run with --help for usage)" << std::endl;
         return parsed.exitCode;
@@ -37,7 +37,7 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI framework;
 
-    if (! options.output.getParentDirectory().isDirectory())
+    if (!options.output.getParentDirectory().isDirectory())
         return fail ("cannot write " + options.output.getFullPathName() + ": its folder does not exist",
                      render::exitFailure);
 
@@ -61,10 +61,10 @@ int main (int argc, char** argv)
     {
         juce::FileOutputStream stream (temporary.getFile());
         juce::PNGImageFormat png;
-        if (stream.failedToOpen() || ! png.writeImageToStream (image, stream))
+        if (stream.failedToOpen() || !png.writeImageToStream (image, stream))
             return fail ("cannot write " + options.output.getFullPathName(), render::exitFailure);
     }
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (!temporary.overwriteTargetFileWithTemporary())
         return fail ("cannot write " + options.output.getFullPathName(), render::exitFailure);
 
     if (options.json)

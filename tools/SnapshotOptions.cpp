@@ -16,9 +16,9 @@ namespace
     bool parseWholeNumber (const juce::String& text, int& value)
     {
         double number = 0.0;
-        if (! render::parseNumber (text, number) || number != std::floor (number) || std::abs (number) > 1.0e6)
+        if (!render::parseNumber (text, number) || number != std::floor (number) || std::abs (number) > 1.0e6)
             return false;
-        value = (int) number;
+        value = (int)number;
         return true;
     }
 } // namespace
@@ -55,7 +55,8 @@ ParseResult parseCommandLine (const juce::StringArray& arguments)
     {
         const auto& argument = arguments[i];
         juce::String value;
-        const auto nextValue = [&] {
+        const auto nextValue = [&]
+        {
             if (i + 1 >= arguments.size())
                 return false;
             value = arguments[++i];
@@ -68,20 +69,20 @@ ParseResult parseCommandLine (const juce::StringArray& arguments)
         }
         else if (argument == "--set")
         {
-            if (! nextValue() || ! value.containsChar ('=') || value.upToFirstOccurrenceOf ("=", false, false).isEmpty())
+            if (!nextValue() || !value.containsChar ('=') || value.upToFirstOccurrenceOf ("=", false, false).isEmpty())
                 return failure ("--set needs ID=VALUE", render::exitUsage);
             options.setup.settings.push_back ({ value.upToFirstOccurrenceOf ("=", false, false).trim(),
                                                 value.fromFirstOccurrenceOf ("=", false, false).trim() });
         }
         else if (argument == "--preset")
         {
-            if (! nextValue() || value.isEmpty())
+            if (!nextValue() || value.isEmpty())
                 return failure ("--preset needs a factory preset name or a preset file", render::exitUsage);
             options.setup.preset = value;
         }
         else if (argument == "--state" || argument == "--input")
         {
-            if (! nextValue() || value.isEmpty())
+            if (!nextValue() || value.isEmpty())
                 return failure (argument + " needs a file", render::exitUsage);
             const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (value);
             if (argument == "--state")
@@ -92,20 +93,20 @@ ParseResult parseCommandLine (const juce::StringArray& arguments)
         else if (argument == "--palette")
         {
             int index = 0;
-            if (! nextValue() || ! parseWholeNumber (value, index) || index < 0 || index > 5)
+            if (!nextValue() || !parseWholeNumber (value, index) || index < 0 || index > 5)
                 return failure ("--palette needs a palette number from 0 to 5", render::exitUsage);
             options.palette = index;
         }
         else if (argument == "--scale")
         {
-            if (! nextValue() || ! render::parseNumber (value, options.scale) || options.scale < 0.75
-                || options.scale > 1.5)
+            if (!nextValue() || !render::parseNumber (value, options.scale) || options.scale < 0.75 ||
+                options.scale > 1.5)
                 return failure ("--scale needs a number from 0.75 to 1.5", render::exitUsage);
         }
         else if (argument == "--width")
         {
             int width = 0;
-            if (! nextValue() || ! parseWholeNumber (value, width) || width < 900 || width > 1800)
+            if (!nextValue() || !parseWholeNumber (value, width) || width < 900 || width > 1800)
                 return failure ("--width needs a whole number of pixels from 900 to 1800", render::exitUsage);
             options.width = width;
         }

@@ -15,15 +15,15 @@ struct ToolRun
 
 ToolRun runSnapshot (const juce::StringArray& arguments)
 {
-    juce::StringArray command { JANGLEBOLT_SNAPSHOT_TOOL };
+    juce::StringArray command{ JANGLEBOLT_SNAPSHOT_TOOL };
     command.addArray (arguments);
     juce::ChildProcess process;
     ToolRun run;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return run;
     run.output = process.readAllProcessOutput();
     process.waitForProcessToFinish (60000);
-    run.exitCode = (int) process.getExitCode();
+    run.exitCode = (int)process.getExitCode();
     return run;
 }
 
@@ -47,16 +47,16 @@ TEST_F (SnapshotTool, RefusesBadCommandLinesWithTheRenderersExitCodes)
         int exitCode;
     };
     const auto out = path ("out.png");
-    for (const auto& c : { Case { {}, 1 },
-                           Case { { out, "--palette", "6" }, 1 },
-                           Case { { out, "--scale", "2" }, 1 },
-                           Case { { out, "--width", "899" }, 1 },
-                           Case { { out, "--frobnicate" }, 1 },
-                           Case { { out, "--set" }, 1 },
-                           Case { { out, "--input", path ("missing.wav") }, 2 },
-                           Case { { out, "--preset", "No Such Preset" }, 2 },
-                           Case { { out, "--set", "contact=banana" }, 2 },
-                           Case { { path ("no-folder/out.png") }, 2 } })
+    for (const auto& c : { Case{ {}, 1 },
+                           Case{ { out, "--palette", "6" }, 1 },
+                           Case{ { out, "--scale", "2" }, 1 },
+                           Case{ { out, "--width", "899" }, 1 },
+                           Case{ { out, "--frobnicate" }, 1 },
+                           Case{ { out, "--set" }, 1 },
+                           Case{ { out, "--input", path ("missing.wav") }, 2 },
+                           Case{ { out, "--preset", "No Such Preset" }, 2 },
+                           Case{ { out, "--set", "contact=banana" }, 2 },
+                           Case{ { path ("no-folder/out.png") }, 2 } })
     {
         const auto run = runSnapshot (c.arguments);
         EXPECT_EQ (run.exitCode, c.exitCode) << c.arguments.joinIntoString (" ") << "\n" << run.output;
@@ -87,7 +87,7 @@ TEST_F (SnapshotTool, JsonReportsTheValuesOfTheMomentDrawn)
         juce::AudioBuffer<float> buffer (2, 48000);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, 0.5f * std::sin (0.05f * (float) i));
+                buffer.setSample (ch, i, 0.5f * std::sin (0.05f * (float)i));
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
             wav.createWriterFor (new juce::FileOutputStream (audio), 48000.0, 2, 24, {}, 0));
@@ -104,11 +104,11 @@ TEST_F (SnapshotTool, JsonReportsTheValuesOfTheMomentDrawn)
     ASSERT_NE (history, nullptr);
     EXPECT_EQ (history->size(), 128);
     ASSERT_EQ (values["inputPeak"].size(), 2);
-    EXPECT_NEAR ((double) values["inputPeak"][0], 0.5, 0.05);
-    EXPECT_GT ((double) values["outputPeak"][1], 0.0);
+    EXPECT_NEAR ((double)values["inputPeak"][0], 0.5, 0.05);
+    EXPECT_GT ((double)values["outputPeak"][1], 0.0);
 
     bool surfaceMoves = false;
     for (const auto& entry : *history)
-        surfaceMoves = surfaceMoves || std::abs ((double) entry) > 1.0e-4;
+        surfaceMoves = surfaceMoves || std::abs ((double)entry) > 1.0e-4;
     EXPECT_TRUE (surfaceMoves);
 }
