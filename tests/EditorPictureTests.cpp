@@ -124,3 +124,29 @@ TEST (MeterFraction, IsLinearInDecibelsFromMinus60To0)
     EXPECT_FLOAT_EQ (meterFraction (0.0f), 0.0f);
     EXPECT_FLOAT_EQ (meterFraction (-1.0f), 0.0f);
 }
+
+TEST (EditorPicture, ReducedMotionStillsTheTitleButNotTheIndicator)
+{
+    const auto draw = [] (float contactLevel, bool reducedMotion)
+    {
+        OpenEditor open;
+        open.processor.contactLevel = contactLevel;
+        open.processor.reducedMotion = reducedMotion;
+        return open.picture();
+    };
+    const auto countDiffering = [] (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        int differing = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return differing;
+    };
+    const juce::Rectangle<int> title{ 24, 12, 630, 72 };
+
+    const auto resting = draw (0.0f, false);
+    EXPECT_GT (countDiffering (resting, draw (0.5f, false), title), 100) << "sound makes the letters wobble";
+    const auto still = draw (0.5f, true);
+    EXPECT_EQ (countDiffering (resting, still, title), 0) << "Reduced Motion keeps them at rest";
+    EXPECT_COLOUR_NEAR (at (still, idleIndicator), paletteForIndex (0).signal, 2);
+}
