@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 namespace
 {
 /** A processor showing a busy moment: sound on the meters, a moving surface and contact. */
@@ -26,18 +28,31 @@ void publishLiveValues (JangleboltProcessor& processor)
         peak = 0.5f;
 }
 
+/** CPU seconds of this thread: a busy machine must not inflate the share. */
+double threadSeconds()
+{
+#if JUCE_LINUX
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+#else
+    return juce::Time::getMillisecondCounterHiRes() * 0.001;
+#endif
+}
+
 /** Runs the measured work once per benchmark iteration and reports, besides
     the time, the percentage of one core it takes at the 30 Hz timer rate. */
-template <typename Work> void measure (benchmark::State& state, Work&& work)
+template <typename Work>
+void measure (benchmark::State& state, Work&& work)
 {
     double seconds = 0.0;
     for (auto _ : state)
     {
-        const auto start = juce::Time::getHighResolutionTicks();
+        const auto start = threadSeconds();
         work();
-        seconds += juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+        seconds += threadSeconds() - start;
     }
-    state.counters["corePercentAt30Hz"] = seconds / (double)state.iterations() * 30.0 * 100.0;
+    state.counters["corePercentAt30Hz"] = seconds / (double) state.iterations() * 30.0 * 100.0;
 }
 
 struct EditorAtScale
