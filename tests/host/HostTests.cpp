@@ -144,6 +144,18 @@ TEST_F (HostedPlugin, ProcessesAudioAndRestoresItsStateInAnotherInstance)
     EXPECT_NEAR (second->getParameters()[0]->getValue(), 0.25f, 1e-6f);
 }
 
+TEST_F (HostedPlugin, ShowsItsEditorAtTheDesignSize)
+{
+    ASSERT_TRUE (instance->hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    pumpMessages (50);
+    EXPECT_EQ (editor->getWidth(), 1200);
+    EXPECT_EQ (editor->getHeight(), 840);
+    editor.reset();
+    pumpMessages (10);
+}
+
 TEST (Deliverables, StandaloneProgramIsBuilt)
 {
     const juce::File program (JANGLEBOLT_STANDALONE);
