@@ -154,7 +154,7 @@ void paintContactDisplay (juce::Graphics& g, const Palette& p, const PanelPaintV
     g.strokePath (surface, stroke);
 
     const auto ct = v.contact;
-    const auto offset = v.reducedMotion ? 0.0f : surfaceSwing * juce::jlimit (-30.0f, 30.0f, v.objectPosition);
+    const auto offset = v.reducedMotion ? 0.0f : juce::jlimit (-30.0f, 30.0f, surfaceSwing * v.objectPosition);
     const auto lowPoint = surfaceRestY - 115.0f * (1.0f - ct) * (1.0f - ct) - offset;
     const auto controlY = 2.0f * lowPoint - objectEndY;
 

@@ -150,3 +150,21 @@ TEST (EditorPicture, ReducedMotionStillsTheTitleButNotTheIndicator)
     EXPECT_EQ (countDiffering (resting, still, title), 0) << "Reduced Motion keeps them at rest";
     EXPECT_COLOUR_NEAR (at (still, idleIndicator), paletteForIndex (0).signal, 2);
 }
+
+TEST (EditorPicture, ObjectOffsetIsLimitedTo30Pixels)
+{
+    // Contact 0.64 puts the object's low point at 350.1; the object moves up by
+    // 46 pixels per unit of position, at most 30.
+    struct Case
+    {
+        float position;
+        int lowPointY;
+    };
+    for (const auto& c : { Case{ 0.0f, 350 }, Case{ 0.5f, 327 }, Case{ 2.0f, 320 }, Case{ -9.0f, 380 } })
+    {
+        OpenEditor open;
+        open.processor.objectPosition = c.position;
+        const auto image = open.picture();
+        EXPECT_COLOUR_NEAR (at (image, { 455, c.lowPointY }), paletteForIndex (0).secondary, 2) << c.position;
+    }
+}
