@@ -116,8 +116,12 @@ extern "C"
         return new CallerOwnedFactory (shared);
     }
 
+#if ! defined(_WIN32)
     // The module's Windows entry points, also exported here so that every
     // build offers the same three names. Loading needs nothing from them.
+    // On Windows the wrapper exports them itself, doing nothing but
+    // returning true.
     SMTG_EXPORT_SYMBOL bool InitDll() { return true; }
     SMTG_EXPORT_SYMBOL bool ExitDll() { return true; }
+#endif
 }
