@@ -365,7 +365,10 @@ bool JangleboltPanel::refreshFromProcessor()
         record->lastShownValue = value;
 
         // Never fight the user's hand: a drag or a typed entry wins until it ends.
-        if (!slider.isMouseButtonDown() && !isValueBoxBeingEdited (slider))
+        // The slider's own drag state covers a press that the desktop's mouse
+        // source does not report (events delivered straight to the slider).
+        const bool heldByMouse = slider.isMouseButtonDown() || slider.getThumbBeingDragged() >= 0;
+        if (!heldByMouse && !isValueBoxBeingEdited (slider))
             slider.setValue (value, juce::dontSendNotification);
 
         changed = true;

@@ -41,6 +41,27 @@ TEST (EditorRefresh, AValueBeingTypedIsNotOverwritten)
     EXPECT_NEAR (weight->slider.getValue(), 0.9, 1e-6);
 }
 
+TEST (EditorRefresh, ASliderBeingDraggedIsNotOverwritten)
+{
+    OpenEditor open;
+    auto* weight = open.panel().findNamedSlider ("weight");
+    ASSERT_NE (weight, nullptr);
+    auto& slider = weight->slider;
+    const juce::Point<float> onTrack{ slider.getWidth() * 0.3f, slider.getHeight() - 10.0f };
+
+    slider.mouseDown (editortest::mouseEventAt (slider, onTrack));
+    const auto underThePointer = slider.getValue();
+    testutil::setPlain (open.processor, "weight", underThePointer > 0.5 ? 0.05f : 0.95f);
+    open.panel().runRefreshTick();
+    open.panel().runRefreshTick();
+    EXPECT_EQ (slider.getValue(), underThePointer);
+
+    // After the release the next tick shows the automated value.
+    slider.mouseUp (editortest::mouseEventAt (slider, onTrack));
+    open.panel().runRefreshTick();
+    EXPECT_NEAR (slider.getValue(), underThePointer > 0.5 ? 0.05 : 0.95, 1e-6);
+}
+
 TEST (EditorRefresh, PresetNameCarriesTheModifiedMark)
 {
     OpenEditor open;

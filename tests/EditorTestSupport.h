@@ -40,6 +40,34 @@ struct OpenEditor
     juce::Image picture() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
 };
 
+/** A mouse event as the framework delivers it to `component`, at a position
+    in the component's own coordinates. */
+inline juce::MouseEvent mouseEventAt (juce::Component& component,
+                                      juce::Point<float> position,
+                                      juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier,
+                                      int clicks = 1,
+                                      juce::Point<float> downPosition = { -1.0f, -1.0f })
+{
+    if (downPosition.x < 0.0f)
+        downPosition = position;
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             position,
+             modifiers,
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &component,
+             &component,
+             now,
+             downPosition,
+             now,
+             clicks,
+             false };
+}
+
 /** Largest difference of the three colour channels. */
 inline int colourDistance (juce::Colour a, juce::Colour b)
 {
