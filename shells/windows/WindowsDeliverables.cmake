@@ -32,3 +32,9 @@ target_sources(Janglebolt_VST3 PRIVATE
     "${CMAKE_CURRENT_BINARY_DIR}/ModuleVersion.rc")
 set_property(SOURCE "${CMAKE_CURRENT_BINARY_DIR}/ProgramManifest.rc" "${CMAKE_CURRENT_BINARY_DIR}/ModuleManifest.rc"
     APPEND PROPERTY OBJECT_DEPENDS "${manifest_file}")
+
+# What ships carries no symbol table: it nearly halves the files, and the
+# exports hosts look up are kept.
+foreach(deliverable Janglebolt_Standalone Janglebolt_VST3)
+    target_link_options(${deliverable} PRIVATE $<$<CONFIG:Release>:-s>)
+endforeach()
