@@ -84,7 +84,8 @@ void JangleboltProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer
 
         juce::dsp::AudioBlock<float> workBlock (workBuffer);
         auto chunkBlock = workBlock.getSubBlock (0, (size_t) length);
-        auto upsampled = oversampler->processSamplesUp (chunkBlock);
+        auto upsampled = useExactOversampler ? exactOversampler.processSamplesUp (chunkBlock)
+                                             : oversampler->processSamplesUp (chunkBlock);
 
         // Texture and trigger band of both voices at the model rate. The bands
         // go through the same down-sampler, so Listen carries the same delay.
@@ -115,7 +116,10 @@ void JangleboltProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer
             }
         }
 
-        oversampler->processSamplesDown (chunkBlock);
+        if (useExactOversampler)
+            exactOversampler.processSamplesDown (chunkBlock);
+        else
+            oversampler->processSamplesDown (chunkBlock);
 
         const int delayLength = latencySamples + 1;
         std::array<float, 2> dry { 0.0f, 0.0f };

@@ -121,6 +121,7 @@ void JangleboltProcessor::prepareToPlay (double sampleRate, int maximumBlockSize
                                                                     true,
                                                                     true);
     oversampler->initProcessing ((size_t) maxBlockSize);
+    useExactOversampler = exactOversampler.prepare (*oversampler, maxBlockSize);
 
     latencySamples = juce::roundToInt (oversampler->getLatencyInSamples());
     setLatencySamples (latencySamples);

@@ -2,6 +2,7 @@
 
 #include "processor/AutoGainStage.h"
 #include "processor/ContactVoice.h"
+#include "processor/ExactOversampler.h"
 #include "processor/Parameters.h"
 #include "state/SoundSnapshot.h"
 
@@ -152,6 +153,9 @@ private:
     // Signal path (audio thread, sized in prepareToPlay).
     std::array<janglebolt::ContactVoice, 2> voices;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    // The same filters computed faster; used whenever it matches the framework's to the bit.
+    janglebolt::ExactOversampler exactOversampler;
+    bool useExactOversampler = false;
     juce::AudioBuffer<float> workBuffer;
     std::array<std::vector<float>, 2> dryDelay;
     int dryDelayWriteIndex = 0;

@@ -1,0 +1,236 @@
+#include "processor/ExactOversampler.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace janglebolt
+{
+namespace
+{
+constexpr int numStages = 2;
+
+/** The framework's filter design call for stage `stage` of a maximum-quality
+    half-band FIR oversampler, with its arguments computed as the framework
+    computes them (single precision). */
+std::vector<float> designStageFilter (int stage, bool upward)
+{
+    const float widthScale = stage == 0 ? 0.5f : 1.0f;
+    const float transitionWidth = (upward ? 0.10f : 0.12f) * widthScale;
+    const float stopbandDb = (upward ? -90.0f : -75.0f) + 10.0f * (float) stage;
+
+    auto coefficients = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (transitionWidth, stopbandDb);
+    const auto& taps = coefficients->coefficients;
+    return std::vector<float> (taps.begin(), taps.end());
+}
+
+bool isHalfBandLength (size_t length)
+{
+    return length >= 3 && (length - 3) % 4 == 0;
+}
+
+/** Fills frames from four channel pointers. */
+void interleave (const juce::dsp::AudioBlock<const float>& block, int start, int count, float* frames) noexcept
+{
+    for (int ch = 0; ch < laneChannels; ++ch)
+    {
+        const float* source = block.getChannelPointer ((size_t) ch) + start;
+
+        for (int i = 0; i < count; ++i)
+            frames[i * laneChannels + ch] = source[i];
+    }
+}
+
+void deinterleave (const float* frames, int count, const juce::dsp::AudioBlock<float>& block, int start) noexcept
+{
+    for (int ch = 0; ch < laneChannels; ++ch)
+    {
+        float* destination = block.getChannelPointer ((size_t) ch) + start;
+
+        for (int i = 0; i < count; ++i)
+            destination[i] = frames[i * laneChannels + ch];
+    }
+}
+
+bool sameBits (const juce::dsp::AudioBlock<float>& a, const juce::dsp::AudioBlock<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    for (size_t ch = 0; ch < a.getNumChannels(); ++ch)
+        if (std::memcmp (a.getChannelPointer (ch), b.getChannelPointer (ch), sizeof (float) * a.getNumSamples()) != 0)
+            return false;
+
+    return true;
+}
+} // namespace
+
+bool ExactOversampler::prepare (juce::dsp::Oversampling<float>& framework, int maxBlockSize, LaneWidth width)
+{
+    ready = false;
+    maxSamples = std::max (1, maxBlockSize);
+
+    if (framework.getOversamplingFactor() != (size_t) factor)
+        return false;
+
+    designStages (width);
+
+    if (latency != framework.getLatencyInSamples())
+        return false;
+
+    modelRateBlock.setSize (numChannels, factor * maxSamples);
+    hostFrames.assign ((size_t) (chunkSamples * laneChannels), 0.0f);
+    middleFrames.assign ((size_t) (2 * chunkSamples * laneChannels), 0.0f);
+    modelFrames.assign ((size_t) (factor * chunkSamples * laneChannels), 0.0f);
+
+    ready = agreesWith (framework);
+    framework.reset();
+    reset();
+    return ready;
+}
+
+void ExactOversampler::designStages (LaneWidth width)
+{
+    float uncompensated = 0.0f;
+    float order = 1.0f;
+    bool designed = true;
+
+    for (int stage = 0; stage < numStages; ++stage)
+    {
+        const auto up = designStageFilter (stage, true);
+        const auto down = designStageFilter (stage, false);
+        designed = designed && isHalfBandLength (up.size()) && isHalfBandLength (down.size());
+        if (! designed)
+            break;
+
+        // Frames per call of each stage for one chunk of host samples.
+        const int rateBefore = stage == 0 ? 1 : 2;
+        auto& upStage = stage == 0 ? firstUp : secondUp;
+        auto& downStage = stage == 0 ? firstDown : secondDown;
+        upStage.prepare (up, rateBefore * chunkSamples, width);
+        downStage.prepare (down, rateBefore * chunkSamples, width);
+
+        order *= 2.0f;
+        uncompensated += (float) (up.size() - 1 + down.size() - 1) * 0.5f / order;
+    }
+
+    if (! designed)
+    {
+        latency = -1.0f;
+        return;
+    }
+
+    // The framework rounds its latency up to whole samples with a first-order
+    // Thiran allpass of at least 0.618 samples (below that its phase is poor).
+    float fractionalDelay = 1.0f - (uncompensated - std::floor (uncompensated));
+    if (fractionalDelay == 1.0f)
+        fractionalDelay = 0.0f;
+    else if (fractionalDelay < 0.618f)
+        fractionalDelay += 1.0f;
+
+    roundsLatency = fractionalDelay > 0.0f;
+    latency = uncompensated + fractionalDelay;
+
+    if (roundsLatency)
+    {
+        // A whole part above zero would be a plain delay in front of the
+        // allpass; from 0.618 to 1.618 samples the allpass does it all.
+        if (! (fractionalDelay >= 0.618f && fractionalDelay < 1.618f))
+            latency = -1.0f;
+
+        latencyRounding.prepare ((1.0f - fractionalDelay) / (1.0f + fractionalDelay));
+    }
+}
+
+bool ExactOversampler::agreesWith (juce::dsp::Oversampling<float>& framework)
+{
+    // Impulses at different places per channel, then loud noise: every tap of
+    // every filter and the latency rounding show up in the output.
+    constexpr int probeLength = 320;
+    juce::AudioBuffer<float> probe (numChannels, probeLength);
+    juce::Random random (0x4a616e67);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < probeLength; ++i)
+            probe.setSample (ch, i, i == 3 + 11 * ch ? 1.0f : (i >= 120 ? 4.0f * (random.nextFloat() - 0.5f) : 0.0f));
+
+    juce::AudioBuffer<float> frameworkOutput (numChannels, maxSamples), ownOutput (numChannels, maxSamples);
+
+    for (int start = 0; start < probeLength; start += maxSamples)
+    {
+        const int count = std::min (maxSamples, probeLength - start);
+        juce::dsp::AudioBlock<const float> input (probe.getArrayOfReadPointers(), (size_t) numChannels, (size_t) start, (size_t) count);
+
+        auto frameworkUp = framework.processSamplesUp (input);
+        auto ownUp = processSamplesUp (input);
+        if (! sameBits (frameworkUp, ownUp))
+            return false;
+
+        // The voices replace the upsampled signal; give both down paths the
+        // same fresh numbers so that they are checked on their own.
+        for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+            for (size_t i = 0; i < frameworkUp.getNumSamples(); ++i)
+            {
+                const float value = 2.0f * (random.nextFloat() - 0.5f);
+                frameworkUp.setSample ((int) ch, (int) i, value);
+                ownUp.setSample ((int) ch, (int) i, value);
+            }
+
+        auto frameworkDown = juce::dsp::AudioBlock<float> (frameworkOutput).getSubBlock (0, (size_t) count);
+        auto ownDown = juce::dsp::AudioBlock<float> (ownOutput).getSubBlock (0, (size_t) count);
+        framework.processSamplesDown (frameworkDown);
+        processSamplesDown (ownDown);
+        if (! sameBits (frameworkDown, ownDown))
+            return false;
+    }
+
+    return true;
+}
+
+void ExactOversampler::reset() noexcept
+{
+    firstUp.reset();
+    secondUp.reset();
+    secondDown.reset();
+    firstDown.reset();
+    latencyRounding.reset();
+}
+
+juce::dsp::AudioBlock<float> ExactOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept
+{
+    jassert (input.getNumChannels() == (size_t) numChannels && (int) input.getNumSamples() <= maxSamples);
+    const int length = std::min ((int) input.getNumSamples(), maxSamples);
+    juce::dsp::AudioBlock<float> output (modelRateBlock);
+
+    for (int start = 0; start < length; start += chunkSamples)
+    {
+        const int count = std::min (chunkSamples, length - start);
+        interleave (input, start, count, hostFrames.data());
+        firstUp.process (hostFrames.data(), middleFrames.data(), count);
+        secondUp.process (middleFrames.data(), modelFrames.data(), 2 * count);
+        deinterleave (modelFrames.data(), factor * count, output, factor * start);
+    }
+
+    return output.getSubBlock (0, (size_t) (factor * length));
+}
+
+void ExactOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& output) noexcept
+{
+    jassert (output.getNumChannels() == (size_t) numChannels && (int) output.getNumSamples() <= maxSamples);
+    const int length = std::min ((int) output.getNumSamples(), maxSamples);
+    const juce::dsp::AudioBlock<const float> modelRate (modelRateBlock);
+
+    for (int start = 0; start < length; start += chunkSamples)
+    {
+        const int count = std::min (chunkSamples, length - start);
+        interleave (modelRate, factor * start, factor * count, modelFrames.data());
+        secondDown.process (modelFrames.data(), middleFrames.data(), 2 * count);
+        firstDown.process (middleFrames.data(), hostFrames.data(), count);
+
+        if (roundsLatency)
+            latencyRounding.process (hostFrames.data(), count);
+
+        deinterleave (hostFrames.data(), count, output, start);
+    }
+}
+
+} // namespace janglebolt

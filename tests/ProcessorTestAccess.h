@@ -1,0 +1,14 @@
+#pragma once
+
+#include "processor/JangleboltProcessor.h"
+
+/** Reaches the processor's signal-path switches that hosts never touch, so
+    that tests can compare its fast paths with the plain ones. */
+class JangleboltProcessorTestAccess
+{
+public:
+    /** Makes the next blocks use the framework's oversampler instead of the
+        exact twin (call after prepareToPlay). */
+    static void useFrameworkOversampler (JangleboltProcessor& p) { p.useExactOversampler = false; }
+    static bool usesExactOversampler (const JangleboltProcessor& p) { return p.useExactOversampler; }
+};
