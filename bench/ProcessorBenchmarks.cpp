@@ -2,6 +2,7 @@
 // is the floor the filters set. Ratios between the two are what to compare
 // across runs: a shared machine moves both together.
 
+#include "processor/ExactOversampler.h"
 #include "processor/JangleboltProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -125,6 +126,37 @@ void BM_OversamplerFloor (benchmark::State& state)
 }
 BENCHMARK (BM_OversamplerFloor)->ArgName ("rate")->Arg (48000)->Arg (44100);
 
+/** Our twin of the framework's oversampler on the same signal; its output is
+    identical, so the ratio to the floor is the saving and nothing else. */
+void BM_ExactOversampler (benchmark::State& state)
+{
+    const double sampleRate = (double) state.range (0);
+    const auto width = state.range (1) != 0 ? janglebolt::LaneWidth::fastestAvailable : janglebolt::LaneWidth::baseline;
+    juce::dsp::Oversampling<float> framework (4, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+    framework.initProcessing (blockSize);
+    janglebolt::ExactOversampler oversampler;
+    if (! oversampler.prepare (framework, blockSize, width))
+    {
+        state.SkipWithError ("the twin does not match this framework");
+        return;
+    }
+
+    juce::AudioBuffer<float> buffer (4, blockSize);
+    fillSignal (buffer, 0, sampleRate);
+
+    for (auto _ : state)
+    {
+        juce::dsp::AudioBlock<float> block (buffer);
+        auto up = oversampler.processSamplesUp (block);
+        benchmark::DoNotOptimize (up.getChannelPointer (0));
+        oversampler.processSamplesDown (block);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    reportRealtime (state, sampleRate);
+}
+BENCHMARK (BM_ExactOversampler)->ArgNames ({ "rate", "wide" })->Args ({ 48000, 1 })->Args ({ 48000, 0 })->Args ({ 44100, 1 });
+
 /** Keeps the CPU time per iteration of each run so the summary can relate
     the processor to the oversampler floor measured in the same run. */
 class SummaryReporter : public benchmark::ConsoleReporter
@@ -151,6 +183,8 @@ public:
         const double processor = find ("BM_ProcessorDefault/rate:48000/channels:2");
         const double silence = find ("BM_ProcessorSilence");
         const double floor = find ("BM_OversamplerFloor/rate:48000");
+        const double exact = find ("BM_ExactOversampler/rate:48000/wide:1");
+        const double exactBaseline = find ("BM_ExactOversampler/rate:48000/wide:0");
         if (processor <= 0.0 || floor <= 0.0)
             return;
 
@@ -162,6 +196,9 @@ public:
                   << "  oversampler only: " << floor << " ns/block, " << blockSeconds / (floor * unitSeconds)
                   << " x realtime\n"
                   << "  processor / oversampler floor: " << processor / floor << "\n";
+        if (exact > 0.0)
+            std::cout << "  our oversampler / framework oversampler: " << exact / floor << " (SSE2 only: "
+                      << exactBaseline / floor << ")\n";
         if (silence > 0.0)
             std::cout << "  silence / signal: " << silence / processor << "\n";
     }
