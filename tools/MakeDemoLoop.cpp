@@ -51,7 +51,16 @@ const int bassLine[stepsPerBar] = { 0, -1, 0, 12, -1, 0, 3, -1, 5, -1, 5, 7, -1,
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    const juce::String argument = argc == 2 ? juce::String (argv[1]) : juce::String();
+
+    if (argument == "-h" || argument == "--help")
+    {
+        std::cout << "usage: janglebolt-demo-loop OUTPUT.wav" << std::endl;
+        return 0;
+    }
+
+    // An option-like word is never taken as a file name to write over.
+    if (argc != 2 || argument.isEmpty() || argument.startsWithChar ('-'))
     {
         std::cerr << "usage: janglebolt-demo-loop OUTPUT.wav" << std::endl;
         return 1;
