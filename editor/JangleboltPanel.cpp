@@ -10,7 +10,6 @@ constexpr int refreshRateHz = 30;
 constexpr float unchangedTolerance = 1.0e-6f;
 constexpr float activityThreshold = 0.0003f;
 constexpr float animationStep = 0.41f;
-constexpr float minimumTriggerRatio = 1.02f;
 constexpr int tooltipDelayMs = 650;
 constexpr int sliderDragDistance = 260;
 
@@ -75,6 +74,11 @@ JangleboltPanel::JangleboltPanel (JangleboltProcessor& processorToEdit, const ju
     setUpSwitches();
     setUpFooter();
 
+    showWarning = [] (const juce::String& message)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Janglebolt", message);
+    };
+
     applyPaletteIndex (processor.palette.load());
     refreshFromProcessor();
     startTimerHz (refreshRateHz);
@@ -88,6 +92,7 @@ JangleboltPanel::~JangleboltPanel()
     processor.finishPendingEdits();
     setLookAndFeel (nullptr);
     presetChooser.reset();
+    aboutOverlay.reset();
 }
 
 //==============================================================================
@@ -295,9 +300,9 @@ float JangleboltPanel::clampAgainstOtherTriggerEdge (const juce::String& paramet
 {
     // Edits made here never invert the band; automation and presets may.
     if (parameterId == "triggerLow")
-        return juce::jmin (value, processor.getParameterValue ("triggerHigh") / minimumTriggerRatio);
+        return juce::jmin (value, processor.getParameterValue ("triggerHigh") / panelLayout::minimumTriggerRatio);
     if (parameterId == "triggerHigh")
-        return juce::jmax (value, processor.getParameterValue ("triggerLow") * minimumTriggerRatio);
+        return juce::jmax (value, processor.getParameterValue ("triggerLow") * panelLayout::minimumTriggerRatio);
     return value;
 }
 
@@ -334,18 +339,11 @@ void JangleboltPanel::applyPaletteIndex (int index)
         record->rightRangeLabel.setColour (juce::Label::textColourId, palette.ink.withAlpha (0.65f));
     }
 
+    if (aboutOverlay != nullptr)
+        aboutOverlay->setPalette (palette);
+
     sendLookAndFeelChange();
     repaint();
-}
-
-void JangleboltPanel::shufflePalette()
-{
-    const auto current = processor.palette.load();
-    processor.previousPalette.store (current);
-    const auto step = 1 + juce::Random::getSystemRandom().nextInt (numPalettes - 1);
-    processor.palette.store ((current + step) % numPalettes);
-    notifyHostOfSettingChange();
-    refreshFromProcessor();
 }
 
 //==============================================================================
@@ -470,6 +468,8 @@ bool JangleboltPanel::keyPressed (const juce::KeyPress& key)
     if (key == juce::KeyPress::escapeKey)
     {
         processor.listenActive.exchange (false);
+        if (aboutOverlay != nullptr)
+            aboutOverlay->setVisible (false);
         refreshFromProcessor();
         repaint (panelLayout::triggerAndMeterRow);
         return true;
@@ -516,11 +516,3 @@ void JangleboltPanel::paint (juce::Graphics& g)
     paintPanel (g, palette, readPaintValues());
 }
 
-//==============================================================================
-// Header actions whose menus, dialogs and overlay arrive with the preset
-// navigation and About work; until then these buttons do nothing.
-void JangleboltPanel::stepFactoryPreset (int) {}
-void JangleboltPanel::showPresetMenu() {}
-void JangleboltPanel::openPresetDialog (bool) {}
-void JangleboltPanel::showSettingsMenu() {}
-void JangleboltPanel::showAboutOverlay() {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/AboutOverlay.h"
 #include "editor/FlatLook.h"
 #include "editor/ListenButton.h"
 #include "editor/Palette.h"
@@ -23,6 +24,10 @@ public:
     JangleboltPanel (JangleboltProcessor& processorToEdit, const juce::File& presetsFolder);
     ~JangleboltPanel() override;
 
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
 
@@ -51,6 +56,24 @@ public:
     float getAnimationPhase() const noexcept { return animationPhase; }
     const juce::File& getUserPresetsFolder() const noexcept { return userPresetsFolder; }
     void runRefreshTick() { timerCallback(); }
+    AboutOverlay* getAboutOverlay() const noexcept { return aboutOverlay.get(); }
+
+    /** The preset menu as it opens now; `listedFiles` receives the user files
+        behind the IDs from 1000, in menu order. */
+    juce::PopupMenu createPresetMenu (juce::Array<juce::File>& listedFiles) const;
+    /** What choosing `itemId` in a preset menu that listed `listedFiles` does. */
+    void handlePresetMenuResult (int itemId, const juce::Array<juce::File>& listedFiles);
+    juce::PopupMenu createSettingsMenu() const;
+    void handleSettingsMenuResult (int itemId);
+    /** What the Save (or Load) dialog's answer does; an empty file is a cancel. */
+    void handlePresetDialogResult (const juce::File& chosenFile, bool saving);
+    void stepFactoryPreset (int direction);
+    void shufflePalette();
+    void showAboutOverlay();
+
+    /** Shows a failure's message to the user. Replaceable so tests can read
+        what would have been shown without a desktop. */
+    std::function<void (const juce::String& message)> showWarning;
 
 private:
     void timerCallback() override;
@@ -68,19 +91,19 @@ private:
     void setUpSwitches();
     void setUpFooter();
 
+    void dragTriggerHandle (float pointerX);
+    void finishPointerDrags();
+    void showResultAlert (const juce::Result&);
+
     PanelPaintValues readPaintValues() const;
     float clampAgainstOtherTriggerEdge (const juce::String& parameterId, float value) const;
     void toggleParameter (const juce::String& parameterId);
     void toggleSetting (std::atomic<bool>& setting);
     void notifyHostOfSettingChange();
 
-    // Filled in with the preset navigation, dialogs, menus and About overlay.
-    void stepFactoryPreset (int delta);
     void showPresetMenu();
     void openPresetDialog (bool saving);
     void showSettingsMenu();
-    void showAboutOverlay();
-    void shufflePalette();
 
     JangleboltProcessor& processor;
     juce::File userPresetsFolder;
@@ -98,6 +121,7 @@ private:
     ListenButton listenButton;
     juce::HyperlinkButton makerLink;
 
+    std::unique_ptr<AboutOverlay> aboutOverlay;
     std::unique_ptr<juce::FileChooser> presetChooser;
 
     int appliedPalette = -1;

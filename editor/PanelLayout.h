@@ -136,6 +136,9 @@ inline const juce::Rectangle<int> triggerAndMeterRow { 24, 700, 1150, 80 };
 constexpr float triggerTrackLowestHz = 30.0f;
 constexpr float triggerTrackSpan = 600.0f;
 
+// Edits made in the editor keep the high edge at least this far above the low one.
+constexpr float minimumTriggerRatio = 1.02f;
+
 /** x of a frequency on the trigger track. */
 float triggerFrequencyToX (float frequency) noexcept;
 
