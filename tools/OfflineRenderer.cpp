@@ -26,8 +26,15 @@ namespace
         return juce::String (range.start) + " .. " + juce::String (range.end);
     }
 
+    /** CPU time of the calling thread: in a batch other workers run at the
+        same time, and the process clock would count their time too. */
     double cpuSecondsNow()
     {
+       #if defined (CLOCK_THREAD_CPUTIME_ID)
+        timespec now {};
+        if (clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now) == 0)
+            return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+       #endif
         return (double) std::clock() / (double) CLOCKS_PER_SEC;
     }
 } // namespace
@@ -231,7 +238,7 @@ juce::Result renderFile (const RenderOptions& options,
     return juce::Result::ok();
 }
 
-juce::String RenderSummary::toJson() const
+juce::var RenderSummary::toVar() const
 {
     const auto toArray = [] (const std::vector<float>& values) {
         juce::Array<juce::var> array;
@@ -249,7 +256,12 @@ juce::String RenderSummary::toJson() const
     object->setProperty ("audioSeconds", audioSeconds);
     object->setProperty ("cpuSeconds", cpuSeconds);
     object->setProperty ("realtimeFactor", cpuSeconds > 0.0 ? audioSeconds / cpuSeconds : 0.0);
-    return juce::JSON::toString (juce::var (object), true);
+    return juce::var (object);
+}
+
+juce::String RenderSummary::toJson() const
+{
+    return juce::JSON::toString (toVar(), true);
 }
 
 } // namespace janglebolt::render

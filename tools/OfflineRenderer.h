@@ -19,6 +19,9 @@ struct RenderSummary
     double audioSeconds = 0.0;
     double cpuSeconds = 0.0;
 
+    /** The summary as an object, for JSON. */
+    juce::var toVar() const;
+    /** The summary as one line of JSON. */
     juce::String toJson() const;
 };
 

@@ -1,3 +1,4 @@
+#include "BatchRenderer.h"
 #include "OfflineRenderer.h"
 #include "RenderOptions.h"
 #include "ProcessorSetup.h"
@@ -37,9 +38,67 @@ public:
             std::cerr << std::endl;
     }
 
+    /** Takes the bar off the line so that a message can be printed; the next
+        update draws it again. */
+    void clear()
+    {
+        if (lastPercent >= 0)
+            std::cerr << "\r\033[K" << std::flush;
+        lastPercent = -1;
+    }
+
 private:
     int lastPercent = -1;
 };
+/** Renders every input into the output folder; exit status 2 if any file failed. */
+int runBatch (const RenderOptions& options)
+{
+    // A state, preset or --set that does not apply would fail every file:
+    // stop before anything is written.
+    {
+        JangleboltProcessor check;
+        if (auto setup = applyOptions (check, options); setup.failed())
+            return fail (setup.getErrorMessage(), exitFailure);
+        if (auto saved = saveRequestedFiles (check, options); saved.failed())
+            return fail (saved.getErrorMessage(), exitFailure);
+    }
+
+    const auto& folder = *options.outputFolder;
+    if (folder.existsAsFile())
+        return fail ("--out-dir " + folder.getFullPathName() + " is a file, not a folder", exitFailure);
+    if (! folder.isDirectory() && folder.createDirectory().failed())
+        return fail ("cannot create the folder " + folder.getFullPathName(), exitFailure);
+
+    const auto items = planBatch (options.inputs, folder);
+    const int jobs = options.jobs > 0 ? options.jobs : std::max (1, juce::SystemStats::getNumCpus());
+
+    ProgressBar bar;
+    const bool showProgress = isatty (STDERR_FILENO) != 0;
+
+    const int failures = renderBatch (
+        options, items, jobs,
+        [&] (const BatchFileResult& result) {
+            bar.clear();
+            if (result.result.failed())
+            {
+                // Most messages name the file already; the rest get its name in front.
+                const auto message = result.result.getErrorMessage();
+                const auto path = result.item.input.getFullPathName();
+                std::cerr << "janglebolt-render: " << (message.contains (path) ? message : path + ": " + message) << std::endl;
+            }
+            std::cout << result.toJson() << std::endl;
+        },
+        [&] (double fraction) {
+            if (showProgress)
+                bar.update (fraction);
+        });
+    bar.finish();
+
+    if (failures > 0)
+        std::cerr << "janglebolt-render: " << failures << " of " << items.size() << " files failed" << std::endl;
+
+    return failures > 0 ? exitFailure : exitOk;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -67,9 +126,12 @@ int main (int argc, char** argv)
     if (options.listPresets)
     {
         std::cout << listPresets();
-        if (options.input == juce::File())
+        if (options.input == juce::File() && ! options.isBatch())
             return exitOk;
     }
+
+    if (options.isBatch())
+        return runBatch (options);
 
     // Check the input before touching anything, so a bad input writes nothing.
     double sampleRate = 0.0;

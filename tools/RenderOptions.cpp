@@ -38,14 +38,21 @@ bool parseNumber (const juce::String& text, double& value)
 
 juce::String usageText()
 {
-    return "usage: janglebolt-render INPUT OUTPUT [--set ID=VALUE]... [--block N] [--bypassed] [--listen]\n"
-           "                         [--raw] [--tail SECONDS] [--bits 16|24|32] [--json]\n"
-           "                         [--preset NAME|FILE] [--state FILE] [--save-state FILE] [--save-preset FILE]\n"
+    return "usage: janglebolt-render INPUT OUTPUT [OPTION]...\n"
+           "       janglebolt-render INPUT... --out-dir FOLDER [-j N] [OPTION]...\n"
            "       janglebolt-render --list-presets\n"
            "\n"
            "Runs the Janglebolt processor offline over a WAV, AIFF or FLAC file (mono or stereo)\n"
            "and writes a WAV file at the input's rate and channel count.\n"
            "\n"
+           "Batch form: each INPUT is a file or a folder of audio files; every file is rendered\n"
+           "with the same options into FOLDER under its own name with the extension .wav, and\n"
+           "one JSON line per file is printed on stdout. A file that fails is reported and the\n"
+           "others still render.\n"
+           "  --out-dir FOLDER   where the batch writes (created if missing)\n"
+           "  -j, --jobs N       files rendered at once (default: the number of processor cores)\n"
+           "\n"
+           "Options:\n"
            "  --set ID=VALUE     set a parameter in plain units (repeatable); choices take an index\n"
            "                     or a name (material=Paper), switches take 0/1/on/off\n"
            "  --block N          host block size (default 512)\n"
@@ -61,7 +68,8 @@ juce::String usageText()
            "  --save-preset FILE write a preset file after all options are applied\n"
            "  --list-presets     print the factory presets, then the user presets\n"
            "\n"
-           "Exit status: 0 success, 1 usage error, 2 input, option or output failure.\n";
+           "Exit status: 0 success, 1 usage error, 2 input, option or output failure\n"
+           "(in a batch: 2 when any file failed).\n";
 }
 
 ParseResult parseCommandLine (const juce::StringArray& arguments)
@@ -128,6 +136,17 @@ ParseResult parseCommandLine (const juce::StringArray& arguments)
             else
                 options.savePreset = file;
         }
+        else if (argument == "--out-dir")
+        {
+            if (! nextValue (value) || value.isEmpty())
+                return failure ("--out-dir needs a folder", exitUsage);
+            options.outputFolder = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
+        else if (argument == "-j" || argument == "--jobs")
+        {
+            if (! nextValue (value) || ! parseInteger (value, options.jobs) || options.jobs < 1 || options.jobs > maximumJobs)
+                return failure (argument + " needs a whole number of files from 1 to " + juce::String (maximumJobs), exitUsage);
+        }
         else if (argument == "--bypassed")
             options.bypassed = true;
         else if (argument == "--listen")
@@ -147,8 +166,22 @@ ParseResult parseCommandLine (const juce::StringArray& arguments)
     if (options.help)
         return result;
 
-    if (options.listPresets && positional.isEmpty())
+    if (options.listPresets && positional.isEmpty() && ! options.isBatch())
         return result;
+
+    if (options.isBatch())
+    {
+        if (positional.isEmpty())
+            return failure ("--out-dir needs at least one INPUT file or folder", exitUsage);
+
+        for (const auto& path : positional)
+            options.inputs.push_back (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+
+        return result;
+    }
+
+    if (options.jobs != 0)
+        return failure ("-j renders a batch: give the inputs and --out-dir FOLDER", exitUsage);
 
     if (positional.size() != 2)
         return failure ("expected INPUT and OUTPUT", exitUsage);

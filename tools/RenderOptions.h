@@ -41,7 +41,18 @@ struct RenderOptions
     std::optional<juce::File> savePreset;
     bool listPresets = false;
     bool help = false;
+
+    // Batch form: every INPUT (a file, or a folder of audio files) is
+    // rendered into outputFolder under its own name, jobs files at a time.
+    std::vector<juce::File> inputs;
+    std::optional<juce::File> outputFolder;
+    int jobs = 0; // 0: one per processor core
+
+    bool isBatch() const { return outputFolder.has_value(); }
 };
+
+/** Most files rendered at once. */
+constexpr int maximumJobs = 256;
 
 /** Either options or an error message with the exit code to use. */
 struct ParseResult

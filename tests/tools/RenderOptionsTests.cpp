@@ -60,6 +60,12 @@ TEST (RenderOptions, RejectsBadCommandLines)
         { { "a.wav", "b.wav", "--set", "contact" }, exitUsage },
         { { "a.wav", "a.wav" }, exitUsage },
         { { "a.wav", "b.wav", "--frobnicate" }, exitFailure },
+        { { "a.wav", "--out-dir" }, exitUsage },
+        { { "--out-dir", "rendered" }, exitUsage },
+        { { "a.wav", "b.wav", "-j", "2" }, exitUsage },
+        { { "a.wav", "--out-dir", "rendered", "-j", "0" }, exitUsage },
+        { { "a.wav", "--out-dir", "rendered", "-j", "two" }, exitUsage },
+        { { "a.wav", "--out-dir", "rendered", "--jobs", "257" }, exitUsage },
     };
 
     for (const auto& c : cases)
@@ -71,4 +77,21 @@ TEST (RenderOptions, RejectsBadCommandLines)
         EXPECT_FALSE (result.ok()) << list.joinIntoString (" ");
         EXPECT_EQ (result.exitCode, c.exitCode) << list.joinIntoString (" ");
     }
+}
+
+TEST (RenderOptions, BatchFormTakesEveryPositionalAsAnInput)
+{
+    const auto result = parse ({ "a.wav", "takes", "--out-dir", "rendered", "-j", "3", "c.flac", "--set", "mix=1" });
+    ASSERT_TRUE (result.ok()) << result.error;
+    const auto& o = result.options;
+    ASSERT_TRUE (o.isBatch());
+    ASSERT_EQ (o.inputs.size(), 3u);
+    EXPECT_EQ (o.inputs[1].getFileName(), juce::String ("takes"));
+    EXPECT_EQ (o.inputs[2].getFileName(), juce::String ("c.flac"));
+    EXPECT_EQ (o.outputFolder->getFileName(), juce::String ("rendered"));
+    EXPECT_EQ (o.jobs, 3);
+    ASSERT_EQ (o.settings.size(), 1u);
+
+    // Without -j the batch uses every core.
+    EXPECT_EQ (parse ({ "a.wav", "--out-dir", "rendered" }).options.jobs, 0);
 }
