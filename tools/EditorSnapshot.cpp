@@ -2,6 +2,7 @@
 
 #include "OfflineRenderer.h"
 #include "editor/JangleboltEditor.h"
+#include "editor/JangleboltPanel.h"
 
 namespace janglebolt::snapshot
 {
@@ -44,10 +45,12 @@ juce::Result playThrough (JangleboltProcessor& processor, const juce::File& audi
     return juce::Result::ok();
 }
 
-juce::Image drawEditor (JangleboltProcessor& processor, int windowWidth)
+juce::Image drawEditor (JangleboltProcessor& processor, int windowWidth, bool withAboutCard)
 {
     JangleboltEditor editor (processor);
     editor.setSize (windowWidth, juce::roundToInt (windowWidth * 0.7));
+    if (withAboutCard)
+        editor.getPanel().showAboutOverlay();
     return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
 }
 

@@ -12,8 +12,9 @@ namespace janglebolt::snapshot
     the end of the file. */
 [[nodiscard]] juce::Result playThrough (JangleboltProcessor& processor, const juce::File& audio);
 
-/** The editor for this processor at the given window width, drawn into an image. */
-juce::Image drawEditor (JangleboltProcessor& processor, int windowWidth);
+/** The editor for this processor at the given window width, drawn into an
+    image; with the About card open on request. */
+juce::Image drawEditor (JangleboltProcessor& processor, int windowWidth, bool withAboutCard = false);
 
 /** The processor's published display values as one JSON object. */
 juce::String displayValuesAsJson (const JangleboltProcessor& processor);

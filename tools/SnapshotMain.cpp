@@ -55,7 +55,7 @@ int main (int argc, char** argv)
         processor->reducedMotion.store (true);
 
     const auto width = options.width.value_or (juce::roundToInt (1200.0 * options.scale));
-    const auto image = snapshot::drawEditor (*processor, width);
+    const auto image = snapshot::drawEditor (*processor, width, options.about);
 
     juce::TemporaryFile temporary (options.output);
     {

@@ -27,7 +27,7 @@ juce::String usageText()
 {
     return "usage: janglebolt-snapshot OUT.png [--state FILE] [--preset NAME|FILE] [--set ID=VALUE]...\n"
            "                           [--palette 0-5] [--scale 0.75-1.5 | --width 900-1800]\n"
-           "                           [--input AUDIO] [--reduced-motion] [--json]\n"
+           "                           [--input AUDIO] [--reduced-motion] [--about] [--json]\n"
            "\n"
            "Draws the Janglebolt editor without a display and writes it as a PNG.\n"
            "\n"
@@ -40,6 +40,7 @@ juce::String usageText()
            "  --input AUDIO      play a WAV, AIFF or FLAC file through the processor first, so\n"
            "                     the meters and the contact display show the end of it\n"
            "  --reduced-motion   draw with Reduced Motion on\n"
+           "  --about            draw the About card open over the panel\n"
            "  --json             print the processor's display values the picture shows\n"
            "\n"
            "Exit status: 0 success, 1 usage error, 2 input, option or output failure.\n";
@@ -113,6 +114,10 @@ ParseResult parseCommandLine (const juce::StringArray& arguments)
         else if (argument == "--reduced-motion")
         {
             options.reducedMotion = true;
+        }
+        else if (argument == "--about")
+        {
+            options.about = true;
         }
         else if (argument == "--json")
         {

@@ -16,6 +16,7 @@ struct SnapshotOptions
     double scale = 1.0;
     std::optional<int> width;
     bool reducedMotion = false;
+    bool about = false;
     bool json = false;
     bool help = false;
 };
