@@ -60,10 +60,10 @@ public:
 
     /** The preset menu as it opens now; `listedFiles` receives the user files
         behind the IDs from 1000, in menu order. */
-    juce::PopupMenu createPresetMenu (juce::Array<juce::File>& listedFiles) const;
+    juce::PopupMenu createPresetMenu (juce::Array<juce::File>& listedFiles);
     /** What choosing `itemId` in a preset menu that listed `listedFiles` does. */
     void handlePresetMenuResult (int itemId, const juce::Array<juce::File>& listedFiles);
-    juce::PopupMenu createSettingsMenu() const;
+    juce::PopupMenu createSettingsMenu();
     void handleSettingsMenuResult (int itemId);
     /** What the Save (or Load) dialog's answer does; an empty file is a cancel. */
     void handlePresetDialogResult (const juce::File& chosenFile, bool saving);

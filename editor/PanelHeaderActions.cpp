@@ -30,9 +30,11 @@ void JangleboltPanel::stepFactoryPreset (int direction)
     refreshFromProcessor();
 }
 
-juce::PopupMenu JangleboltPanel::createPresetMenu (juce::Array<juce::File>& listedFiles) const
+juce::PopupMenu JangleboltPanel::createPresetMenu (juce::Array<juce::File>& listedFiles)
 {
     juce::PopupMenu menu;
+    // Menus are windows of their own: they take the palette from the panel's look.
+    menu.setLookAndFeel (&flatLook);
     menu.addSectionHeader ("Factory Presets");
     for (int i = 0; i < janglebolt::factoryPresetNames.size(); ++i)
         menu.addItem (i + 1, janglebolt::factoryPresetNames[i]);
@@ -138,9 +140,10 @@ void JangleboltPanel::showResultAlert (const juce::Result& result)
 }
 
 //==============================================================================
-juce::PopupMenu JangleboltPanel::createSettingsMenu() const
+juce::PopupMenu JangleboltPanel::createSettingsMenu()
 {
     juce::PopupMenu menu;
+    menu.setLookAndFeel (&flatLook);
     menu.addItem (previousPaletteItem, "Previous Palette");
     menu.addItem (defaultPaletteItem, "Default Palette");
     menu.addSeparator();

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# End to end in a real (virtual) X window: drags the contact display of the
+# standalone program with the mouse, quits through the close button, and
+# checks in the saved settings that "contact" moved by the drag distance
+# (240 logical pixels for the whole range, at the panel's scale of 1).
+# Then opens the Settings menu and quits with it open: the program must exit
+# cleanly.
+set -euo pipefail
+
+program="$1"
+screenshot="$2"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+if [ -z "${DISPLAY:-}" ]; then
+    echo "no DISPLAY: run under xvfb-run" >&2
+    exit 1
+fi
+
+home="$(mktemp -d)"
+pid=""
+cleanup() {
+    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+    rm -rf "$home"
+}
+trap cleanup EXIT
+
+# Polls "$@" every 0.2 s for up to $1 seconds.
+wait_for() {
+    local seconds="$1"
+    shift
+    local tries=$((seconds * 5))
+    for _ in $(seq 1 "$tries"); do
+        if "$@"; then return 0; fi
+        sleep 0.2
+    done
+    return 1
+}
+
+start_program() {
+    HOME="$home" "$program" >> "$home/out.log" 2>&1 &
+    pid=$!
+    window=""
+    find_window() {
+        kill -0 "$pid" 2>/dev/null || { echo "the program exited early:" >&2; cat "$home/out.log" >&2; exit 1; }
+        window="$(xdotool search --onlyvisible --name '^Janglebolt$' 2>/dev/null | head -n 1 || true)"
+        [ -n "$window" ]
+    }
+    wait_for 60 find_window || { echo "no window titled Janglebolt appeared" >&2; exit 1; }
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    # The panel is drawn once its background fills most of the window.
+    panel_drawn() {
+        import -window root "$screenshot" 2> /dev/null || return 1
+        local count
+        count="$(convert "$screenshot" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" -format %c histogram:info:- \
+            | awk '/#2B1030/ { gsub(":", "", $1); print $1 }')"
+        [ $(( ${count:-0} * 100 )) -ge $((WIDTH * HEIGHT * 35)) ]
+    }
+    wait_for 60 panel_drawn || { echo "the panel was not drawn" >&2; exit 1; }
+    # The panel (1200 x 840) sits at the bottom of the window, under the
+    # wrapper's title and notice bars, centred across its width.
+    panel_x=$((X + (WIDTH - 1200) / 2))
+    panel_y=$((Y + HEIGHT - 840))
+}
+
+quit_through_close_button() {
+    xdotool mousemove $((X + WIDTH - 21)) $((Y + 15)) click 1
+    exited() { ! kill -0 "$pid" 2>/dev/null; }
+    wait_for 30 exited || { echo "the program did not quit through its close button" >&2; exit 1; }
+    local status=0
+    wait "$pid" || status=$?
+    pid=""
+    [ "$status" -eq 0 ] || { echo "the program exited with status $status" >&2; exit 1; }
+}
+
+saved_contact() {
+    local settings
+    settings="$(find "$home" -name '*.settings' | head -n 1)"
+    [ -n "$settings" ] || { echo "no settings file was written" >&2; exit 1; }
+    python3 "$here/saved-parameter.py" "$settings" contact
+}
+
+# 1. A first run saves the state the drag starts from.
+start_program
+quit_through_close_button
+before="$(saved_contact)"
+
+# 2. Drag the contact display 60 pixels down, in steps as a hand would.
+start_program
+start_x=$((panel_x + 450))
+start_y=$((panel_y + 250))
+xdotool mousemove "$start_x" "$start_y"
+xdotool mousedown 1
+for step in 10 20 30 40 50 60; do
+    xdotool mousemove "$start_x" $((start_y + step))
+    sleep 0.05
+done
+xdotool mouseup 1
+quit_through_close_button
+
+after="$(saved_contact)"
+echo "contact before the drag $before, after $after"
+python3 - "$before" "$after" << 'PY'
+import sys
+before, after = float(sys.argv[1]), float(sys.argv[2])
+expected = min(1.0, before + 60 / 240)
+if abs(after - expected) > 0.005:
+    sys.exit(f"contact is {after}, expected {expected} after a 60-pixel drag down")
+PY
+
+# 3. Quit with the Settings menu open: nothing may hang or crash.
+start_program
+xdotool mousemove $((panel_x + 870)) $((panel_y + 809)) click 1
+menu_open() { [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -ge 2 ]; }
+wait_for 30 menu_open || { echo "the Settings menu did not open" >&2; exit 1; }
+import -window root "${screenshot%.png}-menu.png"
+kill -INT "$pid"
+exited() { ! kill -0 "$pid" 2>/dev/null; }
+wait_for 30 exited || { echo "the program did not quit with its menu open" >&2; exit 1; }
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || { echo "the program exited with status $status with its menu open" >&2; exit 1; }
+echo "contact followed the drag; the program quit cleanly with a menu open"
