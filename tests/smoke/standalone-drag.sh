@@ -3,8 +3,9 @@
 # standalone program with the mouse, quits through the close button, and
 # checks in the saved settings that "contact" moved by the drag distance
 # (240 logical pixels for the whole range, at the panel's scale of 1).
-# Then opens the Settings menu and quits with it open: the program must exit
-# cleanly.
+# Then chooses "Open User Presets Folder" with no desktop helper to be found:
+# the folder is made and the program carries on. Last, it quits with the
+# Settings menu open: the program must exit cleanly.
 set -euo pipefail
 
 program="$1"
@@ -37,7 +38,7 @@ wait_for() {
 }
 
 start_program() {
-    HOME="$home" "$program" >> "$home/out.log" 2>&1 &
+    HOME="$home" PATH="${program_path:-$PATH}" "$program" >> "$home/out.log" 2>&1 &
     pid=$!
     window=""
     find_window() {
@@ -107,11 +108,41 @@ if abs(after - expected) > 0.005:
     sys.exit(f"contact is {after}, expected {expected} after a 60-pixel drag down")
 PY
 
-# 3. Quit with the Settings menu open: nothing may hang or crash.
+open_settings_menu() {
+    xdotool mousemove $((panel_x + 870)) $((panel_y + 809)) click 1
+    menu_open() { [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -ge 2 ]; }
+    wait_for 30 menu_open || { echo "the Settings menu did not open" >&2; exit 1; }
+    menu="$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -v "^$window\$" | head -n 1)"
+}
+
+# 3. Reveal the User Presets folder where no file browser or web browser can
+#    be found: the folder is made, nothing hangs, the program stays usable.
+program_path=/nonexistent start_program
+open_settings_menu
+eval "$(xdotool getwindowgeometry --shell "$menu" | sed 's/^/MENU_/')"
+# The last item; a menu ignores a click that comes too soon after it opened,
+# so the click is repeated until the item has done its work.
+xdotool mousemove $((MENU_X + 40)) $((MENU_Y + MENU_HEIGHT - 14))
+folder="$home/.config/Pellmoor Works/Janglebolt/User Presets"
+folder_made() {
+    [ -d "$folder" ] && return 0
+    xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -q "^$menu\$" && xdotool click 1
+    return 1
+}
+wait_for 30 folder_made || {
+    echo "Open User Presets Folder did not make $folder; found:" >&2
+    find "$home" -maxdepth 4 >&2
+    import -window root "${screenshot%.png}-reveal.png"
+    exit 1
+}
+open_settings_menu
+xdotool key Escape
+quit_through_close_button
+program_path=""
+
+# 4. Quit with the Settings menu open: nothing may hang or crash.
 start_program
-xdotool mousemove $((panel_x + 870)) $((panel_y + 809)) click 1
-menu_open() { [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -ge 2 ]; }
-wait_for 30 menu_open || { echo "the Settings menu did not open" >&2; exit 1; }
+open_settings_menu
 import -window root "${screenshot%.png}-menu.png"
 kill -INT "$pid"
 exited() { ! kill -0 "$pid" 2>/dev/null; }
@@ -120,4 +151,4 @@ status=0
 wait "$pid" || status=$?
 pid=""
 [ "$status" -eq 0 ] || { echo "the program exited with status $status with its menu open" >&2; exit 1; }
-echo "contact followed the drag; the program quit cleanly with a menu open"
+echo "contact followed the drag; the folder reveal made the folder; the program quit cleanly with a menu open"
