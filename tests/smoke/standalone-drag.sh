@@ -4,8 +4,9 @@
 # checks in the saved settings that "contact" moved by the drag distance
 # (240 logical pixels for the whole range, at the panel's scale of 1).
 # Then chooses "Open User Presets Folder" with no desktop helper to be found:
-# the folder is made and the program carries on. Last, it quits with the
-# Settings menu open: the program must exit cleanly.
+# the folder is made and the program carries on; opens and closes the About
+# card from the keyboard and scans its code off the screen. Last, it quits
+# with the Settings menu open: the program must exit cleanly.
 set -euo pipefail
 
 program="$1"
@@ -140,7 +141,32 @@ xdotool key Escape
 quit_through_close_button
 program_path=""
 
-# 4. Quit with the Settings menu open: nothing may hang or crash.
+# 4. The About card: opened by its link, closed by Escape, after which the
+#    keyboard focus is on the about link again (Return reopens the card).
+#    The card dims the panel around it, so a pixel of the panel's corner says
+#    whether it is shown. A phone must be able to scan its code off the screen.
+start_program
+corner() { import -window root -crop 1x1+$((panel_x + 30))+$((panel_y + 30)) -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | tail -n 1; }
+undimmed="$(corner)"
+about_shown() { [ "$(corner)" != "$undimmed" ]; }
+about_hidden() { [ "$(corner)" = "$undimmed" ]; }
+xdotool mousemove $((panel_x + 359)) $((panel_y + 810)) click 1
+wait_for 30 about_shown || { echo "the about link did not open the About card" >&2; exit 1; }
+import -window root "${screenshot%.png}-about.png"
+scanned="$(zbarimg -q --raw "${screenshot%.png}-about.png" 2>/dev/null || true)"
+support="$(sed -n 's/^inline constexpr const char\* supportAddress = "\(.*\)";$/\1/p' "$here/../../editor/AboutTexts.h")"
+if [ -z "$support" ] || [ "$scanned" != "$support" ]; then
+    echo "the About card's code reads '$scanned' off the screen, not the support address '$support'" >&2
+    exit 1
+fi
+echo "the About card's code reads $scanned off the screen"
+xdotool key Escape
+wait_for 30 about_hidden || { echo "Escape did not close the About card" >&2; exit 1; }
+xdotool key Return
+wait_for 30 about_shown || { echo "the focus did not return to the about link" >&2; exit 1; }
+quit_through_close_button
+
+# 5. Quit with the Settings menu open: nothing may hang or crash.
 start_program
 open_settings_menu
 import -window root "${screenshot%.png}-menu.png"
@@ -151,4 +177,5 @@ status=0
 wait "$pid" || status=$?
 pid=""
 [ "$status" -eq 0 ] || { echo "the program exited with status $status with its menu open" >&2; exit 1; }
-echo "contact followed the drag; the folder reveal made the folder; the program quit cleanly with a menu open"
+echo "contact followed the drag; the folder reveal made the folder; the About card opened, scanned, closed"
+echo "and gave the focus back; the program quit cleanly with a menu open"
