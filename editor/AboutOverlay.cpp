@@ -13,7 +13,7 @@ namespace
 using juce::Justification;
 using juce::Rectangle;
 
-const Rectangle<int> card { 65, 52, 1070, 696 };
+const Rectangle<int> card{ 65, 52, 1070, 696 };
 constexpr float cardCornerSize = 16.0f;
 constexpr float dimmingAlpha = 0.55f;
 
@@ -22,12 +22,12 @@ constexpr float logoInkBelow = 0.5f;
 constexpr float logoGroundAbove = 0.96f;
 constexpr float lightBackgroundAbove = 0.65f;
 
-const Rectangle<int> logoArea { 100, 183, 250, 349 };
-const Rectangle<float> bodyArea { 410.0f, 230.0f, 685.0f, 365.0f };
+const Rectangle<int> logoArea{ 100, 183, 250, 349 };
+const Rectangle<float> bodyArea{ 410.0f, 230.0f, 685.0f, 365.0f };
 constexpr float bodyWidth = 685.0f;
 
 constexpr int codeCellSize = 3;
-const juce::Point<int> codeOrigin { 875, 620 };
+const juce::Point<int> codeOrigin{ 875, 620 };
 
 bool isLight (juce::Colour background)
 {
@@ -42,8 +42,7 @@ void text (juce::Graphics& g, const juce::String& s, Rectangle<int> area, Justif
 
 //==============================================================================
 AboutOverlay::AboutOverlay (std::function<void()> onCloseRequested)
-    : palette (paletteForIndex (0)),
-      tipLink (aboutTexts::tipLinkText, juce::URL (aboutTexts::supportAddress)),
+    : palette (paletteForIndex (0)), tipLink (aboutTexts::tipLinkText, juce::URL (aboutTexts::supportAddress)),
       onClose (std::move (onCloseRequested))
 {
     setName ("about-overlay");
@@ -57,8 +56,16 @@ AboutOverlay::AboutOverlay (std::function<void()> onCloseRequested)
     closeButton.setName ("about-close");
     crossButton.setName ("about-x");
     tipLink.setName ("venmo-link");
-    closeButton.onClick = [this] { if (onClose) onClose(); };
-    crossButton.onClick = [this] { if (onClose) onClose(); };
+    closeButton.onClick = [this]
+    {
+        if (onClose)
+            onClose();
+    };
+    crossButton.onClick = [this]
+    {
+        if (onClose)
+            onClose();
+    };
 
     closeButton.setBounds (1003, 690, 105, 35);
     crossButton.setBounds (1074, 69, 34, 30);
@@ -124,7 +131,8 @@ void AboutOverlay::setPalette (const Palette& newPalette)
 {
     palette = newPalette;
     flatLook.applyPalette (palette);
-    tipLink.setColour (juce::HyperlinkButton::textColourId, isLight (palette.background) ? palette.ink : palette.signal);
+    tipLink.setColour (juce::HyperlinkButton::textColourId,
+                       isLight (palette.background) ? palette.ink : palette.signal);
 
     juce::String body;
     for (const auto* paragraph : aboutTexts::bodyParagraphs)
@@ -193,7 +201,7 @@ void AboutOverlay::paint (juce::Graphics& g)
     juce::Path wave;
     for (int i = 0; i <= 84; ++i)
     {
-        const juce::Point<float> point { 697.0f + (float)i, 160.0f + 10.0f * std::sin (0.11f * (float)i) };
+        const juce::Point<float> point{ 697.0f + (float)i, 160.0f + 10.0f * std::sin (0.11f * (float)i) };
         if (i == 0)
             wave.startNewSubPath (point);
         else
@@ -230,8 +238,7 @@ void AboutOverlay::paint (juce::Graphics& g)
 void AboutOverlay::paintCode (juce::Graphics& g) const
 {
     // Scanners want dark modules on a light ground, whichever palette is shown.
-    const auto backgroundIsLighter =
-        palette.background.getPerceivedBrightness() > palette.ink.getPerceivedBrightness();
+    const auto backgroundIsLighter = palette.background.getPerceivedBrightness() > palette.ink.getPerceivedBrightness();
     const auto lightColour = backgroundIsLighter ? palette.background : palette.ink;
     const auto darkColour = backgroundIsLighter ? palette.ink : palette.background;
 
@@ -244,7 +251,9 @@ void AboutOverlay::paintCode (juce::Graphics& g) const
     {
         for (int column = 0; cells[column] != 0; ++column)
             if (cells[column] == '1')
-                g.fillRect (codeOrigin.x + codeCellSize * column, codeOrigin.y + codeCellSize * row, codeCellSize,
+                g.fillRect (codeOrigin.x + codeCellSize * column,
+                            codeOrigin.y + codeCellSize * row,
+                            codeCellSize,
                             codeCellSize);
         ++row;
     }

@@ -40,8 +40,8 @@ private:
     Palette palette;
     FlatLook flatLook;
     juce::Image logoImage;
-    juce::TextButton closeButton { "Close" };
-    juce::TextButton crossButton { "X" };
+    juce::TextButton closeButton{ "Close" };
+    juce::TextButton crossButton{ "X" };
     juce::HyperlinkButton tipLink;
     juce::TextLayout bodyLayout;
     std::function<void()> onClose;

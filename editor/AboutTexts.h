@@ -10,7 +10,7 @@ inline constexpr const char* title = "About Janglebolt";
 inline constexpr const char* version = "Version 0.1.1";
 inline constexpr const char* productWord = "janglebolt";
 inline constexpr const char* tagline = "Contact distortion by Pellmoor Works.";
-inline constexpr const char* bodyParagraphs[] {
+inline constexpr const char* bodyParagraphs[]{
     "Janglebolt brings buzz, rattle and friction to a sound you already know. Your recording drives a vibrating "
     "surface; a moving object touches it, bounces against it, and adds its own rough edges.",
     "Choose Wire, Sheet Metal, Wood or Paper. Bring the object closer with Contact, then shape its Tightness, Weight "

@@ -75,9 +75,7 @@ JangleboltPanel::JangleboltPanel (JangleboltProcessor& processorToEdit, const ju
     setUpFooter();
 
     showWarning = [] (const juce::String& message)
-    {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Janglebolt", message);
-    };
+    { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Janglebolt", message); };
 
     applyPaletteIndex (processor.palette.load());
     refreshFromProcessor();
@@ -515,4 +513,3 @@ void JangleboltPanel::paint (juce::Graphics& g)
 {
     paintPanel (g, palette, readPaintValues());
 }
-

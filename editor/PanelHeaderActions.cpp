@@ -105,16 +105,18 @@ void JangleboltPanel::openPresetDialog (bool saving)
                                                          false,
                                                          nullptr);
 
-    const auto chooserFlags = saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
-                                    juce::FileBrowserComponent::warnAboutOverwriting
-                              : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    const auto chooserFlags = saving
+                                  ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                                        juce::FileBrowserComponent::warnAboutOverwriting
+                                  : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 
-    presetChooser->launchAsync (chooserFlags,
-                                [safePanel = SafePointer<JangleboltPanel> (this), saving] (const juce::FileChooser& chooser)
-                                {
-                                    if (auto* panel = safePanel.getComponent())
-                                        panel->handlePresetDialogResult (chooser.getResult(), saving);
-                                });
+    presetChooser->launchAsync (
+        chooserFlags,
+        [safePanel = SafePointer<JangleboltPanel> (this), saving] (const juce::FileChooser& chooser)
+        {
+            if (auto* panel = safePanel.getComponent())
+                panel->handlePresetDialogResult (chooser.getResult(), saving);
+        });
 }
 
 void JangleboltPanel::handlePresetDialogResult (const juce::File& chosenFile, bool saving)

@@ -19,7 +19,7 @@ constexpr int triggerHitMarginX = 10;
 constexpr int triggerHitMarginY = 16;
 constexpr float triggerResetLowHz = 80.0f;
 constexpr float triggerResetHighHz = 12000.0f;
-const juce::Rectangle<int> triggerDragRepaintRegion { 24, 700, 560, 80 };
+const juce::Rectangle<int> triggerDragRepaintRegion{ 24, 700, 560, 80 };
 
 const juce::Rectangle<int> triggerHitArea =
     panelLayout::triggerTrackArea.expanded (triggerHitMarginX, triggerHitMarginY);
@@ -108,9 +108,10 @@ void JangleboltPanel::dragTriggerHandle (float pointerX)
     const auto frequency = panelLayout::triggerTrackLowestHz * std::pow (panelLayout::triggerTrackSpan, t);
 
     // The dragged edge stops short of the other one: the band never inverts here.
-    const auto value = activeTriggerHandle == 1
-                           ? juce::jmax (frequency, processor.getParameterValue ("triggerLow") * panelLayout::minimumTriggerRatio)
-                           : juce::jmin (frequency, processor.getParameterValue ("triggerHigh") / panelLayout::minimumTriggerRatio);
+    const auto value =
+        activeTriggerHandle == 1
+            ? juce::jmax (frequency, processor.getParameterValue ("triggerLow") * panelLayout::minimumTriggerRatio)
+            : juce::jmin (frequency, processor.getParameterValue ("triggerHigh") / panelLayout::minimumTriggerRatio);
     processor.setParameterValue (triggerHandleId (activeTriggerHandle), value);
     refreshFromProcessor();
     repaint (triggerDragRepaintRegion);

@@ -22,7 +22,7 @@ juce::String decodeWithZbar (const juce::Image& picture)
         EXPECT_TRUE (out.openedOk() && format.writeImageToStream (picture, out));
     }
     juce::ChildProcess zbar;
-    if (!zbar.start (juce::StringArray { "zbarimg", "-q", "--raw", png.getFile().getFullPathName() },
+    if (!zbar.start (juce::StringArray{ "zbarimg", "-q", "--raw", png.getFile().getFullPathName() },
                      juce::ChildProcess::wantStdOut))
     {
         ADD_FAILURE() << "zbarimg did not start (scripts/setup installs zbar-tools)";
@@ -85,14 +85,14 @@ INSTANTIATE_TEST_SUITE_P (DarkAndLight, AboutOverlayPalettes, ::testing::Values 
 TEST_F (AboutOverlayShown, ClicksOutsideTheCardAndEscapeClose)
 {
     auto& overlay = show();
-    const juce::Point<float> inside[] { { 65, 52 }, { 600, 400 }, { 1134, 747 } };
+    const juce::Point<float> inside[]{ { 65, 52 }, { 600, 400 }, { 1134, 747 } };
     for (auto at : inside)
     {
         overlay.mouseDown (mouseEventAt (overlay, at));
         EXPECT_TRUE (overlay.isVisible()) << at.toString();
     }
 
-    const juce::Point<float> outside[] { { 64, 300 }, { 1135, 300 }, { 600, 51 }, { 600, 748 } };
+    const juce::Point<float> outside[]{ { 64, 300 }, { 1135, 300 }, { 600, 51 }, { 600, 748 } };
     for (auto at : outside)
     {
         show();

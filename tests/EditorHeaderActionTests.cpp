@@ -96,7 +96,7 @@ TEST_F (HeaderActions, PresetMenuListsFactoryThenUserFilesSortedIgnoringCase)
     juce::Array<juce::File> listed;
     const auto items = menuItems (panel().createPresetMenu (listed));
 
-    Items expected { { -1, "Factory Presets" } };
+    Items expected{ { -1, "Factory Presets" } };
     for (int i = 0; i < janglebolt::factoryPresetNames.size(); ++i)
         expected.emplace_back (i + 1, janglebolt::factoryPresetNames[i]);
     expected.emplace_back (-2, "");
@@ -167,7 +167,8 @@ TEST_F (HeaderActions, SaveDialogAnswers)
     panel().handlePresetDialogResult (elsewhere.getChildFile ("Crunchy.janglebolt"), true);
     EXPECT_TRUE (elsewhere.getChildFile ("Crunchy.janglebolt").existsAsFile());
     EXPECT_EQ (userPresets.getNumberOfChildFiles (juce::File::findFiles, "*.janglebolt"), 2);
-    EXPECT_FALSE (userPresets.getChildFile ("Crunchy.janglebolt").hasIdenticalContentTo (elsewhere.getChildFile ("Crunchy.janglebolt")));
+    EXPECT_FALSE (userPresets.getChildFile ("Crunchy.janglebolt")
+                      .hasIdenticalContentTo (elsewhere.getChildFile ("Crunchy.janglebolt")));
     EXPECT_TRUE (warnings.isEmpty());
 
     // A folder that cannot be made (a file stands where it would be): the
@@ -268,8 +269,10 @@ TEST_F (HeaderActions, DefaultPaletteAndReducedMotionAreSettingsOfTheProject)
 
 TEST_F (HeaderActions, SettingsMenuItemsInOrder)
 {
-    Items expected { { 1, "Previous Palette" }, { 2, "Default Palette" }, { -2, "" },
-                     { 3, "Reduced Motion" },   { -2, "" },               { 4, "Open User Presets Folder" } };
+    Items expected{
+        { 1, "Previous Palette" },        { 2, "Default Palette" }, { -2, "" }, { 3, "Reduced Motion" }, { -2, "" },
+        { 4, "Open User Presets Folder" }
+    };
     EXPECT_EQ (menuItems (panel().createSettingsMenu()), expected);
 }
 
@@ -278,7 +281,8 @@ TEST_F (HeaderActions, KeyboardUndoRedoAndOtherKeysPassOn)
     testutil::setPlain (processor, "tone", 0.5f);
     processor.setParameterValue ("tone", 0.8f);
     const auto command = juce::ModifierKeys::commandModifier;
-    const auto commandShift = juce::ModifierKeys (juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier);
+    const auto commandShift =
+        juce::ModifierKeys (juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier);
 
     EXPECT_FALSE (panel().keyPressed (juce::KeyPress ('Y', command, 'y')));
     EXPECT_NEAR (value ("tone"), 0.8f, 1e-5f) << "Ctrl+Y is not redo here";

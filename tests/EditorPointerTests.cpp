@@ -65,7 +65,7 @@ TEST_F (PanelPointer, ContactDragsAreMeasuredFromThePress)
         juce::ModifierKeys mods;
         float expected;
     };
-    const Case cases[] {
+    const Case cases[]{
         { "60 down", { 400, 300 }, { 30, 60 }, juce::ModifierKeys::leftButtonModifier, 0.75f },
         { "240 down reaches the end", { 400, 200 }, { 240 }, juce::ModifierKeys::leftButtonModifier, 1.0f },
         { "past the end", { 400, 160 }, { 290 }, juce::ModifierKeys::leftButtonModifier, 1.0f },
@@ -150,7 +150,7 @@ TEST_F (PanelPointer, TheTrackPicksTheNearerHandleAndJumpsItToThePointer)
         float expectedLow, expectedHigh;
     };
     const auto midway = (trackX (100.0f) + trackX (1000.0f)) / 2.0f;
-    const Case cases[] {
+    const Case cases[]{
         { "midway grabs the high handle", 100, 1000, midway, 100, std::sqrt (100.0f * 1000.0f) },
         { "left end, low handle nearer", 100, 5000, 36, 30, 5000 },
         { "right end", 100, 5000, 566, 100, 18000 },
@@ -176,7 +176,7 @@ TEST_F (PanelPointer, OutsideTheHitAreaTheTrackIgnoresThePress)
 {
     testutil::setPlain (processor, "triggerLow", 100.0f);
     testutil::setPlain (processor, "triggerHigh", 5000.0f);
-    for (auto at : { juce::Point<float> { 576, 778 }, { 576, 752 }, { 300, 778 }, { 25, 752 }, { 300, 725 } })
+    for (auto at : { juce::Point<float>{ 576, 778 }, { 576, 752 }, { 300, 778 }, { 25, 752 }, { 300, 725 } })
     {
         press (at);
         dragTo (at.translated (-200.0f, 0.0f));
@@ -224,7 +224,7 @@ TEST_F (PanelPointer, TypedEdgesAreClampedAgainstTheOtherEdge)
         const char* changed;
         float expected;
     };
-    const Case cases[] {
+    const Case cases[]{
         { "triggerLow", "5000", 100, 4080, "triggerLow", 4000 },
         { "triggerLow", "2.5k", 100, 18000, "triggerLow", 2500 },
         { "triggerLow", "2.5 kHz", 100, 18000, "triggerLow", 2500 },
