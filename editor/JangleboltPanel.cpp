@@ -473,7 +473,10 @@ bool JangleboltPanel::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    if (key.getKeyCode() == 'Z' && key.getModifiers().isCommandDown())
+    // Windows reports the letter key as 'Z' whatever the case; X11 reports
+    // Ctrl+Z as 'z' and Ctrl+Shift+Z as 'Z'. Both mean the Z key.
+    const bool zKey = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar)key.getKeyCode()) == 'Z';
+    if (zKey && key.getModifiers().isCommandDown())
     {
         if (key.getModifiers().isShiftDown())
             processor.redo();

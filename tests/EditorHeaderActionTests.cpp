@@ -287,6 +287,12 @@ TEST_F (HeaderActions, KeyboardUndoRedoAndOtherKeysPassOn)
     EXPECT_FALSE (panel().keyPressed (juce::KeyPress ('Y', command, 'y')));
     EXPECT_NEAR (value ("tone"), 0.8f, 1e-5f) << "Ctrl+Y is not redo here";
 
+    // X11 reports Ctrl+Z with the lower-case letter as its key code.
+    EXPECT_TRUE (panel().keyPressed (juce::KeyPress ('z', command, 0)));
+    EXPECT_NEAR (value ("tone"), 0.5f, 1e-5f);
+    EXPECT_TRUE (panel().keyPressed (juce::KeyPress ('Z', commandShift, 0)));
+    EXPECT_NEAR (value ("tone"), 0.8f, 1e-5f);
+
     EXPECT_TRUE (panel().keyPressed (juce::KeyPress ('Z', command, 'z')));
     EXPECT_NEAR (value ("tone"), 0.5f, 1e-5f);
     EXPECT_NEAR (panel().findNamedSlider ("tone")->slider.getValue(), 0.5, 1e-5);

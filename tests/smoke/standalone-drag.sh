@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End to end in a real (virtual) X window: drags the contact display of the
-# standalone program with the mouse, quits through the close button, and
-# checks in the saved settings that "contact" moved by the drag distance
-# (240 logical pixels for the whole range, at the panel's scale of 1).
+# standalone program with the mouse, undoes and redoes from the keyboard,
+# quits through the close button, and checks in the saved settings that
+# "contact" moved by the drag distance (240 logical pixels for the whole
+# range, at the panel's scale of 1).
 # Then chooses "Open User Presets Folder" with no desktop helper to be found:
 # the folder is made and the program carries on; opens and closes the About
 # card from the keyboard and scans its code off the screen. Last, it quits
@@ -97,10 +98,16 @@ for step in 10 20 30 40 50 60; do
     sleep 0.05
 done
 xdotool mouseup 1
+# A second, short drag, then Ctrl+Z twice and Ctrl+Shift+Z: only working undo
+# and redo keys leave the first drag's value (the press gave the panel the focus).
+xdotool mousemove "$start_x" "$start_y" mousedown 1
+xdotool mousemove "$start_x" $((start_y + 12))
+xdotool mouseup 1
+xdotool key ctrl+z ctrl+z ctrl+shift+z
 quit_through_close_button
 
 after="$(saved_contact)"
-echo "contact before the drag $before, after $after"
+echo "contact before the drag $before, after the drags, two undos and a redo $after"
 python3 - "$before" "$after" << 'PY'
 import sys
 before, after = float(sys.argv[1]), float(sys.argv[2])
