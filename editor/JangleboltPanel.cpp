@@ -77,6 +77,18 @@ JangleboltPanel::JangleboltPanel (JangleboltProcessor& processorToEdit, const ju
     showWarning = [] (const juce::String& message)
     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Janglebolt", message); };
 
+    askToReplace = [] (const juce::File& existing, std::function<void (bool)> answer)
+    {
+        juce::AlertWindow::showAsync (
+            juce::MessageBoxOptions()
+                .withIconType (juce::MessageBoxIconType::WarningIcon)
+                .withTitle ("Janglebolt")
+                .withMessage ("\"" + existing.getFileName() + "\" already exists. Do you want to replace it?")
+                .withButton ("Replace")
+                .withButton ("Cancel"),
+            [answer] (int button) { answer (button == 1); });
+    };
+
     applyPaletteIndex (processor.palette.load());
     refreshFromProcessor();
     startTimerHz (refreshRateHz);

@@ -74,6 +74,9 @@ public:
     /** Shows a failure's message to the user. Replaceable so tests can read
         what would have been shown without a desktop. */
     std::function<void (const juce::String& message)> showWarning;
+    /** Asks whether an existing preset file may be replaced and answers
+        through the callback; replaceable for the same reason. */
+    std::function<void (const juce::File& existing, std::function<void (bool replace)> answer)> askToReplace;
 
 private:
     void timerCallback() override;
@@ -94,6 +97,7 @@ private:
     void dragTriggerHandle (float pointerX);
     void finishPointerDrags();
     void showResultAlert (const juce::Result&);
+    void finishPresetDialog (const juce::File& file, bool saving);
 
     PanelPaintValues readPaintValues() const;
     float clampAgainstOtherTriggerEdge (const juce::String& parameterId, float value) const;

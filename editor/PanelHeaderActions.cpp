@@ -124,7 +124,32 @@ void JangleboltPanel::handlePresetDialogResult (const juce::File& chosenFile, bo
     if (chosenFile == juce::File())
         return;
 
-    const auto file = saving ? chosenFile.withFileExtension (janglebolt::presetFileExtension) : chosenFile;
+    if (!saving)
+    {
+        finishPresetDialog (chosenFile, false);
+        return;
+    }
+
+    // The dialog asked about replacing the name as typed. When the extension
+    // is added here, a preset of that name would be replaced unasked (the
+    // Linux dialogs do not add it themselves), so ask first.
+    const auto file = chosenFile.withFileExtension (janglebolt::presetFileExtension);
+    if (file != chosenFile && file.exists() && askToReplace != nullptr)
+    {
+        askToReplace (file,
+                      [safePanel = SafePointer<JangleboltPanel> (this), file] (bool replace)
+                      {
+                          if (auto* panel = safePanel.getComponent(); panel != nullptr && replace)
+                              panel->finishPresetDialog (file, true);
+                      });
+        return;
+    }
+
+    finishPresetDialog (file, true);
+}
+
+void JangleboltPanel::finishPresetDialog (const juce::File& file, bool saving)
+{
     auto result = saving ? processor.savePresetFile (file) : processor.loadPresetFile (file);
 
     // A preset saved or loaded elsewhere is copied in, so the menu offers it from then on.

@@ -161,6 +161,33 @@ TEST_F (HeaderActions, SaveDialogAnswers)
     EXPECT_EQ (processor.getPresetName(), "Crunchy");
     EXPECT_TRUE (control (panel(), "Loose Bridge").getButtonText().startsWith ("Crunchy  v"));
 
+    // The same name typed again without extension would replace that preset
+    // without the dialog having asked: the panel asks, and Cancel keeps it.
+    const auto crunchy = userPresets.getChildFile ("Crunchy.janglebolt");
+    const auto saved = crunchy.loadFileAsString();
+    testutil::setPlain (processor, "tone", 0.5f);
+    std::function<void (bool)> pendingAnswer;
+    panel().askToReplace = [&] (const juce::File& existing, std::function<void (bool)> answer)
+    {
+        EXPECT_EQ (existing, crunchy);
+        pendingAnswer = answer;
+    };
+    panel().handlePresetDialogResult (userPresets.getChildFile ("Crunchy"), true);
+    ASSERT_TRUE (pendingAnswer != nullptr);
+    pendingAnswer (false);
+    EXPECT_EQ (crunchy.loadFileAsString(), saved);
+    pendingAnswer = nullptr;
+    panel().handlePresetDialogResult (userPresets.getChildFile ("Crunchy"), true);
+    ASSERT_TRUE (pendingAnswer != nullptr);
+    pendingAnswer (true);
+    EXPECT_NE (crunchy.loadFileAsString(), saved) << "replaced once confirmed";
+    EXPECT_FALSE (processor.isPresetModified());
+
+    // Choosing the existing file itself was confirmed by the dialog: no second question.
+    pendingAnswer = nullptr;
+    panel().handlePresetDialogResult (crunchy, true);
+    EXPECT_TRUE (pendingAnswer == nullptr);
+
     // Saved elsewhere with a name that clashes with a different file in User
     // Presets: written there, and copied in under a new name.
     testutil::setPlain (processor, "tone", 0.75f);
