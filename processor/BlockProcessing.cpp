@@ -11,6 +11,18 @@ namespace
     constexpr double historyEntriesPerSecond = 1000.0;
     constexpr double modelRateFactor = 4.0;
 
+    /*  Rest detection. After digital silence the model stops once the objects
+        and the band that moves them are still (a silent step no longer changes
+        them) and everything that only colours the texture is below this
+        threshold: 1e-10 is about 56 dB below the least significant bit of a
+        24-bit file (2^-24, about 6e-8). While the model rests its texture and
+        trigger band are exactly 0 where the running model's are below the
+        threshold, and when it wakes only that colouring starts from 0 instead:
+        the objects move exactly as they would have. The input must also have
+        been silent for four latencies, longer than the oversampler's filters
+        remember. */
+    constexpr double restThreshold = 1.0e-10;
+
     // Non-finite samples count as silence; anything else is limited to +-16 so
     // that no input can drive the model or the dry path out of its range.
     inline float conditionInput (float x) noexcept
@@ -29,6 +41,111 @@ void JangleboltProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 void JangleboltProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     processBlockInternal (buffer, true);
+}
+
+void JangleboltProcessor::runModel (int start, int length, int historyPeriod) noexcept
+{
+    juce::dsp::AudioBlock<float> workBlock (workBuffer);
+    auto chunkBlock = workBlock.getSubBlock ((size_t) start, (size_t) length);
+    auto upsampled = useExactOversampler ? exactOversampler.processSamplesUp (chunkBlock)
+                                         : oversampler->processSamplesUp (chunkBlock);
+
+    // Texture and trigger band of both voices at the model rate. The bands
+    // go through the same down-sampler, so Listen carries the same delay.
+    // The voices are independent, so they run a stretch at a time side by
+    // side; the stretches end where the surface history takes its next entry.
+    auto* texture0 = upsampled.getChannelPointer (0);
+    auto* texture1 = upsampled.getChannelPointer (1);
+    auto* band0 = upsampled.getChannelPointer (2);
+    auto* band1 = upsampled.getChannelPointer (3);
+    const int modelLength = (int) upsampled.getNumSamples();
+
+    for (int j = 0; j < modelLength;)
+    {
+        const int stretch = std::min (std::max (1, historyPeriod - historyTickCounter), modelLength - j);
+        ContactVoice::processPair (voices[0], voices[1], texture0 + j, band0 + j, texture1 + j, band1 + j, stretch);
+        j += stretch;
+        advanceSurfaceHistory (stretch, historyPeriod);
+    }
+
+    if (useExactOversampler)
+        exactOversampler.processSamplesDown (chunkBlock);
+    else
+        oversampler->processSamplesDown (chunkBlock);
+}
+
+void JangleboltProcessor::restModel (int start, int length, int historyPeriod) noexcept
+{
+    // At rest the texture and the trigger band are exactly 0; the voices only
+    // advance what keeps moving in silence, and the history keeps its pace.
+    for (int ch = 0; ch < workBuffer.getNumChannels(); ++ch)
+        workBuffer.clear (ch, start, length);
+
+    const int modelLength = (int) modelRateFactor * length;
+    for (auto& voice : voices)
+        voice.skipSilence (modelLength);
+
+    for (int j = 0; j < modelLength;)
+    {
+        const int stretch = std::min (std::max (1, historyPeriod - historyTickCounter), modelLength - j);
+        j += stretch;
+        advanceSurfaceHistory (stretch, historyPeriod);
+    }
+}
+
+void JangleboltProcessor::advanceSurfaceHistory (int modelSamples, int historyPeriod) noexcept
+{
+    historyTickCounter += modelSamples;
+
+    if (historyTickCounter >= historyPeriod)
+    {
+        historyTickCounter = 0;
+        surfaceHistory[(size_t) surfaceHistoryIndex].store ((float) voices[0].getSurfacePosition(), std::memory_order_relaxed);
+        surfaceHistoryIndex = (surfaceHistoryIndex + 1) % surfaceHistorySize;
+    }
+}
+
+int JangleboltProcessor::findFirstSound (int start, int end) const noexcept
+{
+    // The voice inputs, conditioned: a NaN counts as the silence the model sees.
+    const auto* left = workBuffer.getReadPointer (0);
+    const auto* right = workBuffer.getReadPointer (1);
+
+    for (int i = start; i < end; ++i)
+        if (left[i] != 0.0f || right[i] != 0.0f)
+            return i;
+
+    return end;
+}
+
+void JangleboltProcessor::countSilence (int start, int length) noexcept
+{
+    int trailing = 0;
+    const auto* left = workBuffer.getReadPointer (0);
+    const auto* right = workBuffer.getReadPointer (1);
+
+    for (int i = start + length - 1; i >= start && left[i] == 0.0f && right[i] == 0.0f; --i)
+        ++trailing;
+
+    constexpr int enough = 1 << 30;
+    silentInputSamples = trailing == length ? std::min (enough, silentInputSamples + length) : trailing;
+}
+
+bool JangleboltProcessor::modelHasSettled() const noexcept
+{
+    return voices[0].hasSettledWithin (restThreshold) && voices[1].hasSettledWithin (restThreshold);
+}
+
+void JangleboltProcessor::enterRest() noexcept
+{
+    // The voices keep what moves the objects exactly and drop the rest, which
+    // is below the threshold; the oversampler holds nothing but that rest.
+    for (auto& voice : voices)
+        voice.holdAtRest();
+
+    exactOversampler.reset();
+    oversampler->reset();
+    modelResting = true;
 }
 
 void JangleboltProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
@@ -60,6 +177,11 @@ void JangleboltProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer
 
     const int historyPeriod = std::max (1, (int) (currentSampleRate * modelRateFactor / historyEntriesPerSecond));
 
+    // A parameter move while resting must be smoothed exactly as the running
+    // model would: run until the smoothing has arrived again.
+    if (modelResting && ! modelHasSettled())
+        modelResting = false;
+
     for (int pos = 0; pos < numSamples; pos += maxBlockSize)
     {
         const int length = std::min (numSamples - pos, maxBlockSize);
@@ -82,44 +204,27 @@ void JangleboltProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer
             workBuffer.copyFrom (v + 2, 0, workBuffer, v, 0, length);
         }
 
-        juce::dsp::AudioBlock<float> workBlock (workBuffer);
-        auto chunkBlock = workBlock.getSubBlock (0, (size_t) length);
-        auto upsampled = useExactOversampler ? exactOversampler.processSamplesUp (chunkBlock)
-                                             : oversampler->processSamplesUp (chunkBlock);
-
-        // Texture and trigger band of both voices at the model rate. The bands
-        // go through the same down-sampler, so Listen carries the same delay.
-        // The voices are independent, so they run a stretch at a time side by
-        // side; the stretches end where the surface history takes its next entry.
+        // The model runs on the chunk, or rests through digital silence; it
+        // wakes on the first sample that is not zero, within the chunk.
+        for (int start = 0; start < length;)
         {
-            auto* texture0 = upsampled.getChannelPointer (0);
-            auto* texture1 = upsampled.getChannelPointer (1);
-            auto* band0 = upsampled.getChannelPointer (2);
-            auto* band1 = upsampled.getChannelPointer (3);
-            const int modelLength = (int) upsampled.getNumSamples();
-
-            for (int j = 0; j < modelLength;)
+            if (modelResting)
             {
-                const int untilTick = std::max (1, historyPeriod - historyTickCounter);
-                const int stretch = std::min (untilTick, modelLength - j);
-                ContactVoice::processPair (voices[0], voices[1], texture0 + j, band0 + j, texture1 + j, band1 + j, stretch);
-                j += stretch;
-                historyTickCounter += stretch;
-
-                if (historyTickCounter >= historyPeriod)
-                {
-                    historyTickCounter = 0;
-                    surfaceHistory[(size_t) surfaceHistoryIndex].store ((float) voices[0].getSurfacePosition(),
-                                                                        std::memory_order_relaxed);
-                    surfaceHistoryIndex = (surfaceHistoryIndex + 1) % surfaceHistorySize;
-                }
+                const int wake = findFirstSound (start, length);
+                restModel (start, wake - start, historyPeriod);
+                modelResting = wake == length;
+                start = wake;
+            }
+            else
+            {
+                // Counted before the model overwrites its input with texture.
+                countSilence (start, length - start);
+                runModel (start, length - start, historyPeriod);
+                if (restAllowed && silentInputSamples >= 4 * latencySamples && modelHasSettled())
+                    enterRest();
+                start = length;
             }
         }
-
-        if (useExactOversampler)
-            exactOversampler.processSamplesDown (chunkBlock);
-        else
-            oversampler->processSamplesDown (chunkBlock);
 
         const int delayLength = latencySamples + 1;
         std::array<float, 2> dry { 0.0f, 0.0f };

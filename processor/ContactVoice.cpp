@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace janglebolt
@@ -311,6 +312,121 @@ void ContactVoice::processPair (ContactVoice& first, ContactVoice& second, float
     {
         pairBaseline (first, second, samples0, band0, samples1, band1, numSamples);
     }
+}
+
+//==============================================================================
+bool ContactVoice::hasSettledWithin (double threshold) const noexcept
+{
+    const auto within = [threshold] (const double* values, int count) {
+        for (int i = 0; i < count; ++i)
+            if (! (std::abs (values[i]) <= threshold))
+                return false;
+        return true;
+    };
+
+    // What only colours the texture decays on its own and never reaches the
+    // objects: below the threshold it can be dropped.
+    for (const auto* lanes : { previousClippedPenetration, slowPenetration })
+        if (! within (lanes, numMaterials))
+            return false;
+
+    for (int k = 0; k < 3; ++k)
+        if (! within (ringRe[k], numMaterials) || ! within (ringIm[k], numMaterials))
+            return false;
+
+    const double colouring[] = { tone1, tone2, dcInput, dcOutput, texturePeak, triggerPeak };
+    if (! within (colouring, (int) (sizeof (colouring) / sizeof (colouring[0]))))
+        return false;
+
+    // The parameters shape the mechanics: they must have arrived, which with
+    // the arithmetic of a smoothing step means one more step changes nothing.
+    for (int i = 0; i < numSlots; ++i)
+        if (smoothed[i] + (targets[i] - smoothed[i]) * smoothingCoeff != smoothed[i])
+            return false;
+
+    // The cross-fade weights may still be on their way (one on its way to 0
+    // takes seconds to flush): they only mix the textures, and skipSilence
+    // carries them on exactly.
+
+    // What moves the objects must be still, not merely small: near full
+    // contact the bouncing is chaotic, and a trace left there would grow into
+    // a different texture once sound returns. Decaying values end up where a
+    // step no longer changes them (their last change rounds away or flushes),
+    // so one more silent step, taken on a copy, shows whether they are there.
+    // The objects depend on nothing else that moves, so they stay there.
+    ContactVoice next (*this);
+    next.process (0.0);
+
+    return std::memcmp (next.objectX, objectX, sizeof (objectX)) == 0 && std::memcmp (next.objectV, objectV, sizeof (objectV)) == 0
+           && next.highPass1 == highPass1 && next.highPass2 == highPass2 && next.lowPass1 == lowPass1
+           && next.lowPass2 == lowPass2 && next.previousSurface == previousSurface;
+}
+
+void ContactVoice::holdAtRest() noexcept
+{
+    // The objects and the trigger band stay exactly where they came to rest;
+    // what only colours the texture goes to 0.
+    for (auto* lanes : { previousClippedPenetration, slowPenetration })
+        fill (lanes, 0.0);
+
+    for (int k = 0; k < 3; ++k)
+    {
+        fill (ringRe[k], 0.0);
+        fill (ringIm[k], 0.0);
+    }
+
+    tone1 = tone2 = dcInput = dcOutput = 0.0;
+    texturePeak = triggerPeak = 0.0;
+}
+
+void ContactVoice::skipSilence (int numSamples) noexcept
+{
+    // The grain noise, its follower and the cross-fades, exactly as the sample
+    // loop computes them: the follower is not heard at rest, but is the
+    // moment contact returns.
+    auto state = noiseState;
+    double grain[numMaterials], materials[numMaterials], behaviors[4];
+    std::copy (grainFollower, grainFollower + numMaterials, grain);
+    std::copy (materialWeights, materialWeights + numMaterials, materials);
+    std::copy (behaviorWeights, behaviorWeights + 4, behaviors);
+
+    const double aS = smoothingCoeff;
+    const auto fading = [aS] (const double* weights, const double* targets) {
+        for (int i = 0; i < 4; ++i)
+            if (weights[i] + (targets[i] - weights[i]) * aS != weights[i])
+                return true;
+        return false;
+    };
+    const bool crossFading = fading (materials, materialTargets) || fading (behaviors, behaviorTargets);
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        if (crossFading)
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                materials[i] = materials[i] + (materialTargets[i] - materials[i]) * aS;
+                behaviors[i] = behaviors[i] + (behaviorTargets[i] - behaviors[i]) * aS;
+            }
+        }
+
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        const double noise = static_cast<double> (state) * (1.0 / 2147483648.0) - 1.0;
+
+        for (auto& follower : grain)
+            follower += (noise - follower) * 0.12;
+    }
+
+    noiseState = state;
+    std::copy (grain, grain + numMaterials, grainFollower);
+    std::copy (materials, materials + numMaterials, materialWeights);
+    std::copy (behaviors, behaviors + 4, behaviorWeights);
+
+    // Coefficient updates fall due on the way, but with the parameters
+    // arrived they recompute nothing; only the rhythm has to stay in step.
+    sampleCounter += (std::uint32_t) numSamples;
 }
 
 double ContactVoice::getTriggerBand() const noexcept { return triggerBand; }

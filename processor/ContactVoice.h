@@ -54,6 +54,25 @@ public:
     static void processPair (ContactVoice& first, ContactVoice& second, float* samples0, float* band0, float* samples1,
                              float* band1, int numSamples) noexcept;
 
+    /** True when the voice has come to rest: the objects and the trigger
+        band that moves the surface are where one more silent step leaves them
+        unchanged, everything that only colours the texture (resonators,
+        followers, DC blocker, tone, peak readouts) is within `threshold` of 0,
+        and the parameter smoothing has arrived. Meaningful for silent input. */
+    bool hasSettledWithin (double threshold) const noexcept;
+
+    /** Holds a settled voice at rest: the objects and the trigger band keep
+        their state, what only colours the texture is set to 0. */
+    void holdAtRest() noexcept;
+
+    /** What process (0) does numSamples times to a voice held at rest, at a
+        fraction of the cost: only the grain noise and its follower, the
+        material and behaviour cross-fades and the sample counter move (the
+        sound after the rest depends on them). The objects and the trigger
+        band stay where they are, and what only colours the texture would stay
+        far below the threshold, so it is left at 0. */
+    void skipSilence (int numSamples) noexcept;
+
     double getTriggerBand() const noexcept;
     double getTexturePeak() const noexcept;
     double getTriggerPeak() const noexcept;

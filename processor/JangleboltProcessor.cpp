@@ -122,6 +122,8 @@ void JangleboltProcessor::prepareToPlay (double sampleRate, int maximumBlockSize
                                                                     true);
     oversampler->initProcessing ((size_t) maxBlockSize);
     useExactOversampler = exactOversampler.prepare (*oversampler, maxBlockSize);
+    modelResting = false;
+    silentInputSamples = 0;
 
     latencySamples = juce::roundToInt (oversampler->getLatencyInSamples());
     setLatencySamples (latencySamples);

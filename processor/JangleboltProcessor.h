@@ -122,6 +122,14 @@ private:
     friend class JangleboltProcessorTestAccess;
 
     void processBlockInternal (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
+    // Pieces of a chunk of workBuffer: the model running, or resting in silence.
+    void runModel (int start, int length, int historyPeriod) noexcept;
+    void restModel (int start, int length, int historyPeriod) noexcept;
+    void advanceSurfaceHistory (int modelSamples, int historyPeriod) noexcept;
+    int findFirstSound (int start, int end) const noexcept;
+    void countSilence (int start, int length) noexcept;
+    bool modelHasSettled() const noexcept;
+    void enterRest() noexcept;
     janglebolt::VoiceParameters readVoiceParameters (bool orderTriggerEdges) const noexcept;
     float rawValue (int index) const noexcept { return parameterValues[(size_t) index]->load(); }
 
@@ -156,6 +164,10 @@ private:
     // The same filters computed faster; used whenever it matches the framework's to the bit.
     janglebolt::ExactOversampler exactOversampler;
     bool useExactOversampler = false;
+    // Rest detection: the model sleeps through long digital silence.
+    bool modelResting = false;
+    int silentInputSamples = 0;
+    bool restAllowed = true; // tests compare with a model that never rests
     juce::AudioBuffer<float> workBuffer;
     std::array<std::vector<float>, 2> dryDelay;
     int dryDelayWriteIndex = 0;

@@ -63,6 +63,12 @@ struct ExactnessCase
     bool flushDenormals;
 };
 
+void PrintTo (const ExactnessCase& c, std::ostream* stream)
+{
+    *stream << c.signal.name << ", block " << c.blockSize << (c.width == LaneWidth::baseline ? ", SSE2" : ", fastest")
+            << (c.flushDenormals ? ", flushing denormals" : "");
+}
+
 class ExactOversamplerMatchesFramework : public ::testing::TestWithParam<ExactnessCase>
 {
 };

@@ -11,4 +11,8 @@ public:
         exact twin (call after prepareToPlay). */
     static void useFrameworkOversampler (JangleboltProcessor& p) { p.useExactOversampler = false; }
     static bool usesExactOversampler (const JangleboltProcessor& p) { return p.useExactOversampler; }
+
+    /** Keeps the model running through silence, as it did before it could rest. */
+    static void neverRest (JangleboltProcessor& p) { p.restAllowed = false; }
+    static bool isResting (const JangleboltProcessor& p) { return p.modelResting; }
 };
