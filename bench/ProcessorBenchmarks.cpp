@@ -1,9 +1,12 @@
 // Per-block cost of the whole processor and of the oversampler alone, which
-// is the floor the filters set. Ratios between the two are what to compare
-// across runs: a shared machine moves both together.
+// is the floor the filters set; our exact oversampler next to the framework's;
+// the processor resting through silence; and the batch renderer with one and
+// two workers. Ratios measured in one run are what to compare across runs: a
+// shared machine moves both sides together.
 
 #include "processor/ExactOversampler.h"
 #include "processor/JangleboltProcessor.h"
+#include "BatchRenderer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,10 +72,20 @@ void runProcessor (benchmark::State& state, double sampleRate, int channels, int
     juce::MidiBuffer midi;
     int blockIndex = 0;
 
-    // Warm up past the start-up transients and into the steady state.
+    // Warm up past the start-up transients and into the steady state: for
+    // silence, a second of signal and then silence until the model rests.
     for (int i = 0; i < blocksPerCycle; ++i)
     {
-        buffer.makeCopyOf (inputs[(size_t) i], true);
+        if (silent)
+            fillSignal (buffer, i, sampleRate);
+        else
+            buffer.makeCopyOf (inputs[(size_t) i], true);
+        processor.processBlock (buffer, midi);
+    }
+
+    for (int i = 0; silent && ! processor.isModelResting() && i < 30 * blocksPerCycle; ++i)
+    {
+        buffer.clear();
         processor.processBlock (buffer, midi);
     }
 
@@ -85,6 +98,8 @@ void runProcessor (benchmark::State& state, double sampleRate, int channels, int
     }
 
     reportRealtime (state, sampleRate);
+    if (silent)
+        state.counters["resting"] = processor.isModelResting() ? 1.0 : 0.0;
 }
 
 void BM_ProcessorDefault (benchmark::State& state)
@@ -157,6 +172,63 @@ void BM_ExactOversampler (benchmark::State& state)
 }
 BENCHMARK (BM_ExactOversampler)->ArgNames ({ "rate", "wide" })->Args ({ 48000, 1 })->Args ({ 48000, 0 })->Args ({ 44100, 1 });
 
+/** Stereo files for the batch benchmark, written once into a temporary folder. */
+const std::vector<juce::File>& batchInputs()
+{
+    static const std::vector<juce::File> files = [] {
+        constexpr double sampleRate = 48000.0;
+        constexpr int fileCount = 8;
+        constexpr int blocksPerFile = (int) (3.0 * sampleRate) / blockSize;
+        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("janglebolt-batch-bench");
+        folder.createDirectory();
+        std::vector<juce::File> written;
+
+        for (int f = 0; f < fileCount; ++f)
+        {
+            const auto file = folder.getChildFile ("take" + juce::String (f) + ".wav");
+            file.deleteFile();
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), sampleRate, 2, 24, {}, 0));
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            for (int b = 0; writer != nullptr && b < blocksPerFile; ++b)
+            {
+                fillSignal (buffer, b + 1000 * f, sampleRate);
+                writer->writeFromAudioSampleBuffer (buffer, 0, blockSize);
+            }
+            written.push_back (file);
+        }
+        return written;
+    }();
+    return files;
+}
+
+/** The whole batch renderer (reading, processing, writing) on the same files
+    with a given number of workers; wall-clock time is what a user waits. */
+void BM_BatchRender (benchmark::State& state)
+{
+    using namespace janglebolt::render;
+    const int jobs = (int) state.range (0);
+    RenderOptions options;
+    options.inputs = batchInputs();
+    options.outputFolder = options.inputs.front().getParentDirectory().getChildFile ("rendered-" + juce::String (jobs));
+    options.outputFolder->createDirectory();
+    const auto items = planBatch (options.inputs, *options.outputFolder);
+    double audioSeconds = 0.0;
+
+    for (auto _ : state)
+    {
+        const int failures = renderBatch (
+            options, items, jobs, [&] (const BatchFileResult& result) { audioSeconds += result.summary.audioSeconds; },
+            [] (double) {});
+        if (failures > 0)
+            state.SkipWithError ("a file of the batch failed");
+    }
+
+    state.counters["audioSecondsPerSecond"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+    options.outputFolder->deleteRecursively();
+}
+BENCHMARK (BM_BatchRender)->ArgName ("jobs")->Arg (1)->Arg (2)->UseRealTime()->Unit (benchmark::kMillisecond)->Iterations (3);
+
 /** Keeps the CPU time per iteration of each run so the summary can relate
     the processor to the oversampler floor measured in the same run. */
 class SummaryReporter : public benchmark::ConsoleReporter
@@ -166,19 +238,23 @@ public:
     {
         for (const auto& run : runs)
             if (run.aggregate_name.empty() || run.aggregate_name == "median")
+            {
                 cpuTime[run.benchmark_name()] = run.GetAdjustedCPUTime();
+                realTime[run.benchmark_name()] = run.GetAdjustedRealTime();
+            }
         ConsoleReporter::ReportRuns (runs);
     }
 
     void printSummary() const
     {
         // With repetitions only the aggregates are reported; use their median.
-        const auto find = [this] (const std::string& name) {
+        const auto findIn = [] (const std::map<std::string, double>& times, const std::string& name) {
             for (const auto& key : { name + "_median", name })
-                if (const auto it = cpuTime.find (key); it != cpuTime.end())
+                if (const auto it = times.find (key); it != times.end())
                     return it->second;
             return 0.0;
         };
+        const auto find = [&] (const std::string& name) { return findIn (cpuTime, name); };
 
         const double processor = find ("BM_ProcessorDefault/rate:48000/channels:2");
         const double silence = find ("BM_ProcessorSilence");
@@ -201,10 +277,15 @@ public:
                       << exactBaseline / floor << ")\n";
         if (silence > 0.0)
             std::cout << "  silence / signal: " << silence / processor << "\n";
+
+        const double oneJob = findIn (realTime, "BM_BatchRender/jobs:1/iterations:3/real_time");
+        const double twoJobs = findIn (realTime, "BM_BatchRender/jobs:2/iterations:3/real_time");
+        if (oneJob > 0.0 && twoJobs > 0.0)
+            std::cout << "  batch throughput, -j 2 / -j 1: " << oneJob / twoJobs << " (wall clock)\n";
     }
 
 private:
-    std::map<std::string, double> cpuTime;
+    std::map<std::string, double> cpuTime, realTime;
 };
 } // namespace
 

@@ -45,6 +45,8 @@ void AutoGainStage::reset (double hostRate, bool enabled, double initialDb) noex
 
     capMix = 0.0;
     capDb = 0.0;
+    factorDb = 0.0;
+    factor = 1.0f;
 }
 
 float AutoGainStage::process (const float* dry, const float* wet, int channelCount, double mix, bool enabled) noexcept
@@ -64,10 +66,44 @@ float AutoGainStage::process (const float* dry, const float* wet, int channelCou
         sumCross += d * t;
     }
 
-    const double pd = sumDry / k;
-    const double pt = sumWet / k;
-    const double pc = sumCross / k;
+    return advance (sumDry / k, sumWet / k, sumCross / k, m, enabled);
+}
 
+void AutoGainStage::processSilence (int numSamples, double mix, bool enabled) noexcept
+{
+    const double m = finiteClamped (mix, 0.0, 1.0);
+
+    const double fadeTarget = enabled ? 1.0 : 0.0;
+    int done = 0;
+
+    // The momentary powers of silence: sums of (+0)^2 over the channels, over k.
+    // Sample by sample until the stage holds still: silent for over 10 ms (so
+    // it learns nothing), the mix where it was and the fade arrived.
+    for (; done < numSamples && ! (quietCount >= quietLimit && m == lastMix && fade == fadeTarget); ++done)
+        advance (0.0, 0.0, 0.0, m, enabled);
+
+    const int remaining = numSamples - done;
+    if (remaining == 0)
+        return;
+
+    // From here each sample only decays the dry hold, counts the silence and
+    // may recompute the target, which with the averages and the mix held
+    // comes out the same every time; the correction and the fade stay put.
+    for (int i = 0; i < remaining; ++i)
+        dryHold = std::max (dryHold * rHold, 0.0);
+
+    quietCount = std::min (quietCount + remaining, secondSamples);
+
+    const auto due = (std::uint32_t) ((64u - sampleCounter % 64u) % 64u); // samples until the next multiple of 64
+    if ((std::uint32_t) remaining > due && activeCount >= settleSamples)
+        updateTarget (m);
+    sampleCounter += (std::uint32_t) remaining;
+
+    appliedDb = std::max (std::min ({ 12.0, capDb, currentDb }), -12.0) * std::min (20.0 * m, 1.0) * fade;
+}
+
+float AutoGainStage::advance (double pd, double pt, double pc, double m, bool enabled) noexcept
+{
     dryHold = std::max (dryHold * rHold, pd);
     quietCount = (pd > 1.0e-12) ? 0 : std::min (quietCount + 1, secondSamples);
 
@@ -109,7 +145,13 @@ float AutoGainStage::process (const float* dry, const float* wet, int channelCou
     if (appliedDb == 0.0)
         return 1.0f;
 
-    return static_cast<float> (std::pow (10.0, appliedDb / 20.0));
+    if (appliedDb != factorDb)
+    {
+        factor = static_cast<float> (std::pow (10.0, appliedDb / 20.0));
+        factorDb = appliedDb;
+    }
+
+    return factor;
 }
 
 void AutoGainStage::updateTarget (double m) noexcept

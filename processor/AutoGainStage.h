@@ -21,6 +21,10 @@ public:
     /** One host sample: returns the linear gain for the blend. */
     float process (const float* dry, const float* wet, int channelCount, double mix, bool enabled) noexcept;
 
+    /** process() for numSamples samples of silence on every channel (dry and
+        texture exactly 0), with the same results and a little less work. */
+    void processSilence (int numSamples, double mix, bool enabled) noexcept;
+
     /** Correction applied to the last sample, in dB. */
     double getAppliedDb() const noexcept { return appliedDb; }
 
@@ -28,6 +32,8 @@ private:
     friend struct AutoGainStageTestAccess; // tests only: the sample counter and the target
 
     void updateTarget (double mix) noexcept;
+    /** Everything after the momentary powers; returns the gain factor. */
+    float advance (double pd, double pt, double pc, double m, bool enabled) noexcept;
 
     double fs = 8000.0;
     double aMeasure = 0.0, aGain = 0.0, aFade = 0.0, rHold = 0.0;
@@ -44,6 +50,11 @@ private:
 
     // The dry-share boost limit depends on the mix only; kept for the last mix seen.
     double capMix = 0.0, capDb = 0.0;
+
+    // The factor for the last correction: it holds for long stretches (in
+    // silence, at a steady mix), and the power need not be taken again.
+    double factorDb = 0.0;
+    float factor = 1.0f;
 };
 
 } // namespace janglebolt

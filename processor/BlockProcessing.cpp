@@ -1,6 +1,8 @@
 #include "processor/JangleboltProcessor.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 using namespace janglebolt;
 
@@ -22,6 +24,21 @@ namespace
         been silent for four latencies, longer than the oversampler's filters
         remember. */
     constexpr double restThreshold = 1.0e-10;
+
+    /** True when every sample is +0 exactly (bits, not value: -0 is not). */
+    bool allPositiveZero (const float* samples, int count) noexcept
+    {
+        std::uint32_t bits = 0;
+
+        for (int i = 0; i < count; ++i)
+        {
+            std::uint32_t sample;
+            std::memcpy (&sample, samples + i, sizeof (sample));
+            bits |= sample;
+        }
+
+        return bits == 0;
+    }
 
     // Non-finite samples count as silence; anything else is limited to +-16 so
     // that no input can drive the model or the dry path out of its range.
@@ -76,14 +93,18 @@ void JangleboltProcessor::runModel (int start, int length, int historyPeriod) no
 
 void JangleboltProcessor::restModel (int start, int length, int historyPeriod) noexcept
 {
-    // At rest the texture and the trigger band are exactly 0; the voices only
-    // advance what keeps moving in silence, and the history keeps its pace.
+    // At rest the texture and the trigger band are exactly 0.
     for (int ch = 0; ch < workBuffer.getNumChannels(); ++ch)
         workBuffer.clear (ch, start, length);
 
+    restVoices (length, historyPeriod);
+}
+
+void JangleboltProcessor::restVoices (int length, int historyPeriod) noexcept
+{
+    // The voices only advance what keeps moving in silence, and the history keeps its pace.
     const int modelLength = (int) modelRateFactor * length;
-    for (auto& voice : voices)
-        voice.skipSilence (modelLength);
+    ContactVoice::skipSilencePair (voices[0], voices[1], modelLength);
 
     for (int j = 0; j < modelLength;)
     {
@@ -91,6 +112,28 @@ void JangleboltProcessor::restModel (int start, int length, int historyPeriod) n
         j += stretch;
         advanceSurfaceHistory (stretch, historyPeriod);
     }
+}
+
+bool JangleboltProcessor::restsThroughChunk (juce::AudioBuffer<float>& buffer, int n, int pos, int length, int historyPeriod,
+                                             bool autoGainOn) noexcept
+{
+    // Resting through silence with nothing gliding, the blend of a texture of
+    // +0 with a dry path of +0 is +0 whatever the mix and gains: the buffer
+    // already holds the output. Only auto gain, the dry line's position, the
+    // voices' noise and the history move on.
+    if (! modelResting || mixSmoother.isSmoothing() || outputGainSmoother.isSmoothing() || bypassSmoother.isSmoothing()
+        || listenSmoother.isSmoothing())
+        return false;
+
+    for (int ch = 0; ch < n; ++ch)
+        if (! allPositiveZero (buffer.getReadPointer (ch, pos), length)
+            || ! allPositiveZero (dryDelay[(size_t) ch].data(), (int) dryDelay[(size_t) ch].size()))
+            return false;
+
+    restVoices (length, historyPeriod);
+    autoGain.processSilence (length, (double) mixSmoother.getTargetValue(), autoGainOn);
+    dryDelayWriteIndex = (dryDelayWriteIndex + length) % (latencySamples + 1);
+    return true;
 }
 
 void JangleboltProcessor::advanceSurfaceHistory (int modelSamples, int historyPeriod) noexcept
@@ -186,6 +229,9 @@ void JangleboltProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer
     {
         const int length = std::min (numSamples - pos, maxBlockSize);
 
+        if (restsThroughChunk (buffer, n, pos, length, historyPeriod, autoGainOn))
+            continue;
+
         // Condition the input of both voices; a mono input feeds both.
         for (int v = 0; v < 2; ++v)
         {
@@ -237,7 +283,8 @@ void JangleboltProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer
             const float e = bypassSmoother.getNextValue();
             const float d = listenSmoother.getNextValue();
 
-            const int readIndex = (dryDelayWriteIndex + 1) % delayLength;
+            // The next slot round the line; a comparison, not a division, per sample.
+            const int readIndex = dryDelayWriteIndex + 1 == delayLength ? 0 : dryDelayWriteIndex + 1;
 
             for (int ch = 0; ch < n; ++ch)
             {
@@ -266,7 +313,7 @@ void JangleboltProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer
                     outputClipped.store (true);
             }
 
-            dryDelayWriteIndex = (dryDelayWriteIndex + 1) % delayLength;
+            dryDelayWriteIndex = readIndex;
         }
     }
 

@@ -391,9 +391,9 @@ void ContactVoice::skipSilence (int numSamples) noexcept
     std::copy (behaviorWeights, behaviorWeights + 4, behaviors);
 
     const double aS = smoothingCoeff;
-    const auto fading = [aS] (const double* weights, const double* targets) {
+    const auto fading = [aS] (const double* weights, const double* ends) {
         for (int i = 0; i < 4; ++i)
-            if (weights[i] + (targets[i] - weights[i]) * aS != weights[i])
+            if (weights[i] + (ends[i] - weights[i]) * aS != weights[i])
                 return true;
         return false;
     };
@@ -427,6 +427,32 @@ void ContactVoice::skipSilence (int numSamples) noexcept
     // Coefficient updates fall due on the way, but with the parameters
     // arrived they recompute nothing; only the rhythm has to stay in step.
     sampleCounter += (std::uint32_t) numSamples;
+}
+
+void ContactVoice::skipSilencePair (ContactVoice& first, ContactVoice& second, int numSamples) noexcept
+{
+    const auto same = [] (const double* a, const double* b, int count) { return std::memcmp (a, b, sizeof (double) * (size_t) count) == 0; };
+    const bool inStep = first.noiseState == second.noiseState && first.sampleCounter == second.sampleCounter
+                        && first.smoothingCoeff == second.smoothingCoeff
+                        && same (first.grainFollower, second.grainFollower, numMaterials)
+                        && same (first.materialWeights, second.materialWeights, numMaterials)
+                        && same (first.materialTargets, second.materialTargets, numMaterials)
+                        && same (first.behaviorWeights, second.behaviorWeights, 4)
+                        && same (first.behaviorTargets, second.behaviorTargets, 4);
+
+    first.skipSilence (numSamples);
+
+    if (! inStep)
+    {
+        second.skipSilence (numSamples);
+        return;
+    }
+
+    second.noiseState = first.noiseState;
+    second.sampleCounter = first.sampleCounter;
+    std::copy (first.grainFollower, first.grainFollower + numMaterials, second.grainFollower);
+    std::copy (first.materialWeights, first.materialWeights + numMaterials, second.materialWeights);
+    std::copy (first.behaviorWeights, first.behaviorWeights + 4, second.behaviorWeights);
 }
 
 double ContactVoice::getTriggerBand() const noexcept { return triggerBand; }

@@ -73,6 +73,10 @@ public:
         far below the threshold, so it is left at 0. */
     void skipSilence (int numSamples) noexcept;
 
+    /** skipSilence for two voices; when they are in step (as the processor's
+        two voices always are) the work is done once and copied. */
+    static void skipSilencePair (ContactVoice& first, ContactVoice& second, int numSamples) noexcept;
+
     double getTriggerBand() const noexcept;
     double getTexturePeak() const noexcept;
     double getTriggerPeak() const noexcept;

@@ -89,6 +89,8 @@ public:
     juce::RangedAudioParameter* getParameterById (const juce::String& parameterId) const;
     int getLatencySamplesInternal() const noexcept { return latencySamples; }
     int getMaxBlockSize() const noexcept { return maxBlockSize; }
+    /** True while the model rests through digital silence (read on the audio thread, or when it is idle). */
+    bool isModelResting() const noexcept { return modelResting; }
 
     //==============================================================================
     // Members, in the order the rest of the product relies on.
@@ -125,6 +127,8 @@ private:
     // Pieces of a chunk of workBuffer: the model running, or resting in silence.
     void runModel (int start, int length, int historyPeriod) noexcept;
     void restModel (int start, int length, int historyPeriod) noexcept;
+    void restVoices (int length, int historyPeriod) noexcept;
+    bool restsThroughChunk (juce::AudioBuffer<float>& buffer, int n, int pos, int length, int historyPeriod, bool autoGainOn) noexcept;
     void advanceSurfaceHistory (int modelSamples, int historyPeriod) noexcept;
     int findFirstSound (int start, int end) const noexcept;
     void countSilence (int start, int length) noexcept;

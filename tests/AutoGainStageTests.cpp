@@ -328,3 +328,69 @@ TEST (AutoGainStage, LowHostRatesWorkAtTheFloorRate)
 
 } // namespace
 } // namespace janglebolt
+
+namespace janglebolt
+{
+namespace
+{
+struct SilenceCase
+{
+    const char* name;
+    int signalSamples;    // of loud signal with texture before the silence
+    double mixDuringSilence;
+    bool enabledDuringSilence;
+    int silenceSamples;
+};
+
+class AutoGainSilence : public ::testing::TestWithParam<SilenceCase>
+{
+};
+} // namespace
+
+// The processor's resting path hands whole stretches of silence to
+// processSilence; it must leave the stage exactly as sample-by-sample
+// processing of zeros does, whatever state the silence finds it in.
+TEST_P (AutoGainSilence, StretchesOfSilenceMatchSampleBySample)
+{
+    const auto& c = GetParam();
+    AutoGainStage bySample, byStretch;
+    for (auto* stage : { &bySample, &byStretch })
+    {
+        stage->reset (rate, true, 3.0);
+        for (int i = 0; i < c.signalSamples; ++i)
+        {
+            const float dry[2] = { 0.5f * tone (220.0, i), 0.4f * tone (330.0, i) };
+            const float wet[2] = { 0.2f * tone (1900.0, i), 0.3f * tone (2500.0, i) };
+            stage->process (dry, wet, 2, 0.6, true);
+        }
+    }
+
+    const float zeros[2] = { 0.0f, 0.0f };
+    for (int done = 0, stretch = 1; done < c.silenceSamples; done += stretch, stretch = stretch * 3 % 1000 + 7)
+    {
+        const int length = std::min (stretch, c.silenceSamples - done);
+        for (int i = 0; i < length; ++i)
+            bySample.process (zeros, zeros, 2, c.mixDuringSilence, c.enabledDuringSilence);
+        byStretch.processSilence (length, c.mixDuringSilence, c.enabledDuringSilence);
+        ASSERT_EQ (bySample.getAppliedDb(), byStretch.getAppliedDb()) << "after " << done + length;
+        ASSERT_EQ (AutoGainStageTestAccess::targetDb (bySample), AutoGainStageTestAccess::targetDb (byStretch));
+    }
+
+    // Signal afterwards meets the same state: the same gains, sample for sample.
+    for (int i = 0; i < 20000; ++i)
+    {
+        const float dry[2] = { 0.3f * tone (150.0, i), 0.3f * tone (150.0, i) };
+        const float wet[2] = { 0.4f * tone (3100.0, i), 0.1f * tone (700.0, i) };
+        ASSERT_EQ (bySample.process (dry, wet, 2, 0.8, true), byStretch.process (dry, wet, 2, 0.8, true)) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (States,
+                          AutoGainSilence,
+                          ::testing::Values (SilenceCase { "RightAfterReset", 0, 0.6, true, 30000 },
+                                             SilenceCase { "AfterSignal", 24000, 0.6, true, 100000 },
+                                             SilenceCase { "MixMovedForTheSilence", 24000, 0.9, true, 50000 },
+                                             SilenceCase { "SwitchedOffForTheSilence", 24000, 0.6, false, 50000 },
+                                             SilenceCase { "BeforeItHasLearned", 1000, 0.6, true, 50000 }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+} // namespace janglebolt

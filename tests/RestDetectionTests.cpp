@@ -57,6 +57,10 @@ public:
                     largest = std::max (largest, std::abs (restingBuffer.getSample (ch, i) - runningBuffer.getSample (ch, i)));
 
             largest = std::max (largest, publishedDifference());
+
+            // The dry path and auto gain never rest: the same to the bit.
+            EXPECT_EQ (resting.autoGainDb.load(), running.autoGainDb.load());
+            EXPECT_EQ (resting.inputPeak[0].load(), running.inputPeak[0].load());
             done += blockLength;
         }
 
