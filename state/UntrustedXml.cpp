@@ -1,5 +1,8 @@
 #include "state/UntrustedXml.h"
 
+#include <set>
+#include <vector>
+
 namespace janglebolt
 {
 
@@ -56,6 +59,32 @@ namespace
 
         return false;
     }
+
+    /** XML forbids an attribute name twice in one element, but the framework
+        keeps both: its element reads the first while a value tree built from
+        it keeps both and the next save writes the last. A checked value could
+        then be swapped for an unchecked one, so such a document is refused. */
+    bool hasRepeatedAttribute (const juce::XmlElement& root)
+    {
+        std::vector<const juce::XmlElement*> pending { &root };
+
+        while (! pending.empty())
+        {
+            const auto* element = pending.back();
+            pending.pop_back();
+
+            std::set<juce::String> names;
+
+            for (int i = 0; i < element->getNumAttributes(); ++i)
+                if (! names.insert (element->getAttributeName (i)).second)
+                    return true;
+
+            for (const auto* child : element->getChildIterator())
+                pending.push_back (child);
+        }
+
+        return false;
+    }
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
@@ -66,7 +95,12 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
         || hasTooManyElements (canonical))
         return nullptr;
 
-    return juce::parseXML (canonical);
+    auto xml = juce::parseXML (canonical);
+
+    if (xml != nullptr && hasRepeatedAttribute (*xml))
+        return nullptr;
+
+    return xml;
 }
 
 } // namespace janglebolt

@@ -18,8 +18,9 @@ constexpr int maximumUntrustedXmlElements = 1024;
     preset file) and refuses what the framework's parser cannot handle safely:
     a document type declaration (its entity expansion can recurse without
     limit or read other files), a processing instruction other than the XML
-    declaration (one followed by text makes the parser loop forever) and more
-    than maximumUntrustedXmlElements elements. Returns nullptr for refused or
+    declaration (one followed by text makes the parser loop forever), more
+    than maximumUntrustedXmlElements elements, and an element that names an
+    attribute twice. Returns nullptr for refused or
     unparseable text. */
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
 

@@ -116,6 +116,12 @@ namespace
                   slot.appendChild (slot.getChild (0).createCopy(), nullptr);
               }) },
             { "Slot13ValuesInVersion2", editTree ([] (auto& t) { findSlot (t, 1).removeChild (13, nullptr); }) },
+            { "AttributeNamedTwice", [] (juce::ValueTree tree)
+              {
+                  // The first "value" would pass the range check; the second is the one a save writes.
+                  findParam (tree, "weight").setProperty ("value", 9.0, nullptr);
+                  return wrapXmlText (stateText (tree).replace ("<PARAM id=\"weight\"", "<PARAM value=\"0.5\" id=\"weight\""));
+              } },
             { "DeeplyNestedElements", [] (juce::ValueTree) { return wrapXmlText (nestedElements (70000)); } },
             { "ProcessingInstructionBeforeText", [] (juce::ValueTree tree)
               {

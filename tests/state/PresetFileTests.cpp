@@ -102,6 +102,11 @@ namespace
               {
                   return presetWith (f, presetText (validParams()).replace ("value=\"0.05\"", ""));
               }, invalidParameterData },
+            { "AttributeNamedTwice", [] (auto& f)
+              {
+                  // Not well-formed XML, whichever of the two values a reader would take.
+                  return presetWith (f, presetText (validParams()).replace ("value=\"0.05\"", "value=\"0.05\" value=\"7\""));
+              }, notSupported },
             { "ChildThatIsNoParam", [] (auto& f)
               {
                   return presetWith (f, presetText (validParams()).replace ("</JangleboltPreset>", "<Extra/></JangleboltPreset>"));
