@@ -49,9 +49,13 @@ def insert(text, closing_tag, at_end, at_start=""):
 
 
 def main():
+    # Inputs that once found a fault live beside these seeds; only the
+    # generated files are replaced.
     for folder in ("savedstate", "presetfile"):
         (seeds / folder).mkdir(parents=True, exist_ok=True)
-        for old in (seeds / folder).iterdir():
+        for old in (seeds / folder).glob("*-stray-*.bin"):
+            old.unlink()
+        for old in (seeds / folder).glob("*-extra-*.janglebolt"):
             old.unlink()
 
     for fixture in sorted(fixtures.glob("state-format-*.bin")):
