@@ -10,7 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <iostream>
 #include <map>
 
@@ -229,6 +231,165 @@ void BM_BatchRender (benchmark::State& state)
 }
 BENCHMARK (BM_BatchRender)->ArgName ("jobs")->Arg (1)->Arg (2)->UseRealTime()->Unit (benchmark::kMillisecond)->Iterations (3);
 
+//==============================================================================
+// Ratios measured side by side. The machine is shared: load from elsewhere
+// comes and goes between one benchmark and the next, so each ratio below is
+// taken by alternating its two sides block by block (or run by run for the
+// batch), and both sides see the same conditions.
+
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
+
+/** A processor prepared for stereo 48 kHz blocks and fed either a second of
+    signal, cycled, or silence (after warming up until the model rests). */
+class BlockSource
+{
+public:
+    explicit BlockSource (bool silentInput) : silent (silentInput)
+    {
+        processor.prepareToPlay (sampleRate, blockSize);
+        for (int b = 0; b < blocksPerCycle; ++b)
+        {
+            inputs.emplace_back (2, blockSize);
+            fillSignal (inputs.back(), b, sampleRate);
+        }
+
+        for (int i = 0; i < blocksPerCycle; ++i)
+            process();
+        for (int i = 0; silent && ! processor.isModelResting() && i < 30 * blocksPerCycle; ++i)
+            process (true);
+    }
+
+    void process (bool forceSilence = false)
+    {
+        if (silent && (forceSilence || next >= blocksPerCycle))
+            buffer.clear();
+        else
+            buffer.makeCopyOf (inputs[(size_t) (next % blocksPerCycle)], true);
+        ++next;
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blocksPerCycle = (int) (sampleRate / blockSize);
+    JangleboltProcessor processor;
+    bool silent;
+    int next = 0;
+    std::vector<juce::AudioBuffer<float>> inputs;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+};
+
+/** The framework's oversampler, or ours, on a block of the same signal. */
+class OversamplerSource
+{
+public:
+    explicit OversamplerSource (bool exactTwin) : exact (exactTwin)
+    {
+        framework.initProcessing (blockSize);
+        if (exact)
+            twin.prepare (framework, blockSize);
+        fillSignal (buffer, 0, 48000.0);
+    }
+
+    void process()
+    {
+        juce::dsp::AudioBlock<float> block (buffer);
+        auto up = exact ? twin.processSamplesUp (block) : framework.processSamplesUp (block);
+        benchmark::DoNotOptimize (up.getChannelPointer (0));
+        if (exact)
+            twin.processSamplesDown (block);
+        else
+            framework.processSamplesDown (block);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    bool exact;
+    juce::dsp::Oversampling<float> framework { 4, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true };
+    janglebolt::ExactOversampler twin;
+    juce::AudioBuffer<float> buffer { 4, blockSize };
+};
+
+/** CPU time of `a` over CPU time of `b`, alternating one block of each. */
+template <typename A, typename B>
+double alternatingRatio (A& a, B& b, int rounds)
+{
+    double timeA = 0.0, timeB = 0.0;
+    for (int r = 0; r < rounds; ++r)
+    {
+        const double t0 = threadSeconds();
+        a.process();
+        const double t1 = threadSeconds();
+        b.process();
+        timeB += threadSeconds() - t1;
+        timeA += t1 - t0;
+    }
+    return timeA / timeB;
+}
+
+std::map<std::string, double> sideBySide;
+
+void BM_SideBySide_ProcessorOverFrameworkOversampler (benchmark::State& state)
+{
+    BlockSource processor (false);
+    OversamplerSource framework (false);
+    for (auto _ : state)
+        state.counters["ratio"] = sideBySide["processor / framework oversampler"] = alternatingRatio (processor, framework, 2000);
+}
+BENCHMARK (BM_SideBySide_ProcessorOverFrameworkOversampler)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+void BM_SideBySide_ExactOverFrameworkOversampler (benchmark::State& state)
+{
+    OversamplerSource exact (true), framework (false);
+    for (auto _ : state)
+        state.counters["ratio"] = sideBySide["our oversampler / framework oversampler"] = alternatingRatio (exact, framework, 2000);
+}
+BENCHMARK (BM_SideBySide_ExactOverFrameworkOversampler)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+void BM_SideBySide_SilenceOverSignal (benchmark::State& state)
+{
+    BlockSource silence (true), signal (false);
+    for (auto _ : state)
+    {
+        state.counters["ratio"] = sideBySide["silence (resting) / signal"] = alternatingRatio (silence, signal, 2000);
+        state.counters["resting"] = silence.processor.isModelResting() ? 1.0 : 0.0;
+    }
+}
+BENCHMARK (BM_SideBySide_SilenceOverSignal)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+void BM_SideBySide_BatchTwoJobsOverOne (benchmark::State& state)
+{
+    using namespace janglebolt::render;
+    RenderOptions options;
+    options.inputs = batchInputs();
+    options.outputFolder = options.inputs.front().getParentDirectory().getChildFile ("rendered-side-by-side");
+    options.outputFolder->createDirectory();
+    const auto items = planBatch (options.inputs, *options.outputFolder);
+    const auto wallSeconds = [&] (int jobs) {
+        const auto start = std::chrono::steady_clock::now();
+        renderBatch (options, items, jobs, [] (const BatchFileResult&) {}, [] (double) {});
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    };
+
+    for (auto _ : state)
+    {
+        double one = 0.0, two = 0.0;
+        for (int round = 0; round < 3; ++round)
+        {
+            one += wallSeconds (1);
+            two += wallSeconds (2);
+        }
+        state.counters["speedup"] = sideBySide["batch throughput, -j 2 / -j 1 (wall clock)"] = one / two;
+    }
+    options.outputFolder->deleteRecursively();
+}
+BENCHMARK (BM_SideBySide_BatchTwoJobsOverOne)->Iterations (1)->Unit (benchmark::kMillisecond);
+
 /** Keeps the CPU time per iteration of each run so the summary can relate
     the processor to the oversampler floor measured in the same run. */
 class SummaryReporter : public benchmark::ConsoleReporter
@@ -261,6 +422,13 @@ public:
         const double floor = find ("BM_OversamplerFloor/rate:48000");
         const double exact = find ("BM_ExactOversampler/rate:48000/wide:1");
         const double exactBaseline = find ("BM_ExactOversampler/rate:48000/wide:0");
+        if (! sideBySide.empty())
+        {
+            std::cout << "\nMeasured side by side, the two sides alternating (stereo 48 kHz, 512-sample blocks):\n";
+            for (const auto& [name, ratio] : sideBySide)
+                std::cout << "  " << name << ": " << ratio << "\n";
+        }
+
         if (processor <= 0.0 || floor <= 0.0)
             return;
 
