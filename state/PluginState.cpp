@@ -279,10 +279,10 @@ void JangleboltProcessor::restoreExactNormalisedValues (const SoundSnapshot& sav
                     && i < (int) savedPlainValues.size();
          ++i)
     {
-        auto* parameter = static_cast<juce::RangedAudioParameter*> (allParameters[i]);
+        auto* parameter = static_cast<juce::RangedAudioParameter*> (allParameters.getUnchecked (i));
         const auto savedNormalised = savedLiveSound.values[(size_t) i];
 
-        if (parameter->getValue() == savedNormalised)
+        if (parameter == nullptr || parameter->getValue() == savedNormalised)
             continue;
 
         if (const auto setting = settingThatReproduces (*parameter, savedNormalised, savedPlainValues[(size_t) i]))

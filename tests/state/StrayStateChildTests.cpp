@@ -153,7 +153,7 @@ TEST_P (StrayStateChild, RestoresExactlyAsTheStateWithoutIt)
 INSTANTIATE_TEST_SUITE_P (PluginState,
                           StrayStateChild,
                           ::testing::ValuesIn (strayCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (PluginState, AStrayChildDoesNotSurviveIntoTheNextRestore)
 {
