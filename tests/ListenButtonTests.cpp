@@ -6,22 +6,7 @@ namespace
 {
 juce::MouseEvent mouseEventOn (juce::Component& component)
 {
-    const juce::Point<float> centre{ component.getWidth() / 2.0f, component.getHeight() / 2.0f };
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             centre,
-             juce::ModifierKeys::leftButtonModifier,
-             juce::MouseInputSource::defaultPressure,
-             juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation,
-             juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY,
-             &component,
-             &component,
-             juce::Time::getCurrentTime(),
-             centre,
-             juce::Time::getCurrentTime(),
-             1,
-             false };
+    return editortest::mouseEventAt (component, { component.getWidth() / 2.0f, component.getHeight() / 2.0f });
 }
 
 struct ListenFixture : ::testing::Test

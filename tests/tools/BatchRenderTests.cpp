@@ -126,7 +126,9 @@ TEST_F (BatchRender, FoldersExpandAndAFailedFileDoesNotStopTheOthers)
         EXPECT_EQ ((bool) (*line)["ok"], shouldWork) << input.getFileName();
         EXPECT_EQ (outputs.getChildFile (input.getFileNameWithoutExtension() + ".wav").existsAsFile(), shouldWork);
         if (! shouldWork)
+        {
             EXPECT_TRUE ((*line)["error"].toString().contains (mentions)) << (*line)["error"].toString();
+        }
     }
 
     EXPECT_TRUE (run.output.contains ("2 of 4 files failed")) << run.output;

@@ -3,6 +3,8 @@
 // Runs the command-line renderer as a separate process and reads and writes
 // the audio files it works on.
 
+#include "ToolProcess.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
@@ -11,24 +13,11 @@
 
 namespace rendertool
 {
-struct ToolRun
-{
-    int exitCode = -1;
-    juce::String output;
-};
+using tooltest::ToolRun;
 
 inline ToolRun runTool (const juce::StringArray& arguments)
 {
-    juce::StringArray command { JANGLEBOLT_RENDER_TOOL };
-    command.addArray (arguments);
-    juce::ChildProcess process;
-    ToolRun run;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return run;
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    run.exitCode = (int) process.getExitCode();
-    return run;
+    return tooltest::runProgram (JANGLEBOLT_RENDER_TOOL, arguments);
 }
 
 inline void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate, int bits = 32)

@@ -1,3 +1,4 @@
+#include "ToolProcess.h"
 #include "editor/Palette.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -7,24 +8,11 @@
 // Runs janglebolt-snapshot as a user would, as a separate process.
 namespace
 {
-struct ToolRun
-{
-    int exitCode = -1;
-    juce::String output;
-};
+using tooltest::ToolRun;
 
 ToolRun runSnapshot (const juce::StringArray& arguments)
 {
-    juce::StringArray command{ JANGLEBOLT_SNAPSHOT_TOOL };
-    command.addArray (arguments);
-    juce::ChildProcess process;
-    ToolRun run;
-    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return run;
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    run.exitCode = (int)process.getExitCode();
-    return run;
+    return tooltest::runProgram (JANGLEBOLT_SNAPSHOT_TOOL, arguments);
 }
 
 struct SnapshotTool : ::testing::Test
