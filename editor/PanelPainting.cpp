@@ -4,10 +4,13 @@
 #include "editor/PanelLayout.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace
 {
 using juce::Justification;
+using juce::Colour;
 using juce::Rectangle;
 
 // The resting pose of the title letters: each has its own small tilt and lift
@@ -31,6 +34,33 @@ constexpr float guideBottom = 380.0f;
 const Rectangle<int> titleInk{ 0, 0, 830, 92 };
 const Rectangle<int> triggerRangeInk{ 24, 700, 560, 80 };
 const Rectangle<int> metersInk{ 610, 700, 566, 70 };
+
+/** Runs paint with the clip narrowed to area. The software renderer sizes the
+    edge table of every path, stroke and rotated glyph to the bounds of the whole
+    clip, and the animated regions together span most of the panel: narrowing
+    the clip first keeps those tables the size of what is drawn. */
+template <typename Paint>
+void paintWithin (juce::Graphics& g, Rectangle<int> area, Paint&& paint)
+{
+    juce::Graphics::ScopedSaveState saved (g);
+    if (g.reduceClipRegion (area))
+        paint();
+}
+
+/** Paints a small shape with the clip narrowed to where it can reach, for the
+    same reason as paintWithin: the shapes of the contact display are small
+    parts of a tall region. */
+template <typename Paint>
+void paintNear (juce::Graphics& g, Rectangle<float> reach, Paint&& paint)
+{
+    paintWithin (g, reach.getSmallestIntegerContainer().expanded (1), std::forward<Paint> (paint));
+}
+
+/** A stroke's outline stays within three widths of its path, even at a sharp mitred joint. */
+Rectangle<float> strokeReach (const juce::Path& path, float width)
+{
+    return path.getBounds().expanded (3.0f * width);
+}
 
 void text (juce::Graphics& g, const juce::String& s, Rectangle<int> area, Justification justification)
 {
@@ -89,39 +119,76 @@ void paintRules (juce::Graphics& g, const Palette& p, std::initializer_list<floa
     }
 }
 
-/** The part of a frame that its rounded corners never reach. */
+/** The part of a frame filled as one plain rectangle. */
 Rectangle<int> frameInterior (Rectangle<int> frame)
 {
     return frame.reduced (frameCornerSize + 1);
 }
 
-/** A rounded, opaque frame. Only its border needs the rounded path; the large
-    interior is one rectangle fill, which the animated repaints make cheap. */
+/** A rounded, opaque frame: a thin ring along the rounded outline, then the
+    large interior as one plain rectangle, the cheapest fill there is. Ring and
+    interior overlap by two units, so at any scale every pixel between them is
+    covered whole by one of the two and no seam shows. Nothing here clips: at
+    fractional scales a clipped-out rectangle turns the clip into an edge
+    table, which costs more than the pixels it saves. */
 void fillFrame (juce::Graphics& g, Rectangle<int> frame)
 {
     const auto interior = frameInterior (frame);
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        g.excludeClipRegion (interior);
-        g.fillRoundedRectangle (frame.toFloat(), (float)frameCornerSize);
-    }
+    juce::Path ring;
+    ring.addRoundedRectangle (frame.toFloat(), (float)frameCornerSize);
+    ring.addRectangle (interior.reduced (2).toFloat());
+    ring.setUsingNonZeroWinding (false);
+    g.fillPath (ring);
     g.fillRect (interior.toFloat());
 }
 
-void paintFramesAndCaptions (juce::Graphics& g, const Palette& p, float activity)
+/** The background as overlapping rectangles around the frame interiors, which
+    the frames paint whole themselves. Neighbours overlap by two units, so no
+    seam shows between them at any scale. */
+const std::vector<Rectangle<float>>& backgroundTiles()
 {
-    g.setColour (p.background.interpolatedWith (p.ink, 0.045f));
-    fillFrame (g, panelLayout::contactDisplayArea);
-
-    if (g.clipRegionIntersects (panelLayout::materialBehaviorBox))
+    static const auto tiles = []
     {
-        fillFrame (g, panelLayout::materialBehaviorBox);
-        g.setColour (p.ink);
-        g.setFont (editorFont (19.0f, true));
-        text (g, "MATERIAL", { 914, 164, 236, 27 }, Justification::centredLeft);
-        g.setFont (editorFont (18.0f, true));
-        text (g, "BEHAVIOR", { 914, 367, 236, 25 }, Justification::centredLeft);
-    }
+        juce::RectangleList<int> area (Rectangle<int> (0, 0, panelLayout::baseWidth, panelLayout::baseHeight));
+        for (const auto& frame : { panelLayout::contactDisplayArea, panelLayout::materialBehaviorBox })
+            area.subtract (frameInterior (frame).reduced (1));
+
+        std::vector<Rectangle<float>> result;
+        for (const auto& tile : area)
+            result.push_back (tile.expanded (1).toFloat());
+        return result;
+    }();
+    return tiles;
+}
+
+void paintBackground (juce::Graphics& g, const Palette& p)
+{
+    g.setColour (p.background);
+    for (const auto& tile : backgroundTiles())
+        if (g.clipRegionIntersects (tile.getSmallestIntegerContainer()))
+            g.fillRect (tile);
+}
+
+Colour frameColour (const Palette& p)
+{
+    return p.background.interpolatedWith (p.ink, 0.045f);
+}
+
+void paintMaterialBehaviorFrame (juce::Graphics& g, const Palette& p)
+{
+    g.setColour (frameColour (p));
+    fillFrame (g, panelLayout::materialBehaviorBox);
+    g.setColour (p.ink);
+    g.setFont (editorFont (19.0f, true));
+    text (g, "MATERIAL", { 914, 164, 236, 27 }, Justification::centredLeft);
+    g.setFont (editorFont (18.0f, true));
+    text (g, "BEHAVIOR", { 914, 367, 236, 25 }, Justification::centredLeft);
+}
+
+void paintContactFrame (juce::Graphics& g, const Palette& p, float activity)
+{
+    g.setColour (frameColour (p));
+    fillFrame (g, panelLayout::contactDisplayArea);
 
     g.setColour (p.ink);
     g.setFont (editorFont (23.0f, true));
@@ -129,7 +196,8 @@ void paintFramesAndCaptions (juce::Graphics& g, const Palette& p, float activity
 
     const bool touching = activity > activityGate;
     g.setColour (touching ? p.signal : p.muted);
-    g.fillEllipse (790.0f, 175.0f, 7.0f, 7.0f);
+    const Rectangle<float> indicator (790.0f, 175.0f, 7.0f, 7.0f);
+    paintNear (g, indicator, [&] { g.fillEllipse (indicator); });
     g.setFont (editorFont (12.0f, true));
     text (g, touching ? "CONTACT" : "READY", { 803, 166, 65, 24 }, Justification::centredLeft);
 }
@@ -151,7 +219,7 @@ void paintContactDisplay (juce::Graphics& g, const Palette& p, const PanelPaintV
             surface.lineTo (x, y);
     }
     g.setColour (p.accent);
-    g.strokePath (surface, stroke);
+    paintNear (g, strokeReach (surface, lineWidth), [&] { g.strokePath (surface, stroke); });
 
     const auto ct = v.contact;
     const auto offset = v.reducedMotion ? 0.0f : juce::jlimit (-30.0f, 30.0f, surfaceSwing * v.objectPosition);
@@ -162,13 +230,14 @@ void paintContactDisplay (juce::Graphics& g, const Palette& p, const PanelPaintV
     object.startNewSubPath (objectLeftX, objectEndY);
     object.quadraticTo (objectMidX, controlY, objectRightX, objectEndY);
     g.setColour (p.secondary);
-    g.strokePath (object, stroke);
+    paintNear (g, strokeReach (object, lineWidth), [&] { g.strokePath (object, stroke); });
 
     for (auto t : { 0.0f, 0.3f, 0.7f, 1.0f })
     {
         const auto px = objectLeftX + (objectRightX - objectLeftX) * t;
         const auto py = (1.0f - t) * (1.0f - t) * objectEndY + 2.0f * (1.0f - t) * t * controlY + t * t * objectEndY;
-        g.fillEllipse (px - 5.0f, py - 5.0f, 10.0f, 10.0f);
+        const Rectangle<float> dot (px - 5.0f, py - 5.0f, 10.0f, 10.0f);
+        paintNear (g, dot, [&] { g.fillEllipse (dot); });
     }
 
     // Dashes of 3 with gaps of 5, 1 pixel wide, drawn as the rectangles a
@@ -180,9 +249,14 @@ void paintContactDisplay (juce::Graphics& g, const Palette& p, const PanelPaintV
     if (activity > activityGate)
     {
         g.setColour (p.signal.withAlpha (0.4f + 0.6f * activity));
-        g.drawLine (450.0f, lowPoint - 8.0f, 450.0f, lowPoint - 22.0f, 2.0f);
-        g.drawLine (440.0f, lowPoint - 6.0f, 432.0f, lowPoint - 17.0f, 2.0f);
-        g.drawLine (460.0f, lowPoint - 6.0f, 468.0f, lowPoint - 17.0f, 2.0f);
+        paintNear (g,
+                   { 430.0f, lowPoint - 24.0f, 40.0f, 20.0f },
+                   [&]
+                   {
+                       g.drawLine (450.0f, lowPoint - 8.0f, 450.0f, lowPoint - 22.0f, 2.0f);
+                       g.drawLine (440.0f, lowPoint - 6.0f, 432.0f, lowPoint - 17.0f, 2.0f);
+                       g.drawLine (460.0f, lowPoint - 6.0f, 468.0f, lowPoint - 17.0f, 2.0f);
+                   });
     }
 
     g.setColour (p.accent);
@@ -265,25 +339,18 @@ void paintPanel (juce::Graphics& g, const Palette& p, const PanelPaintValues& v)
     const auto activity = activityOf (v);
     const auto wobble = v.reducedMotion ? 0.0f : activity;
 
-    {
-        // The frames are opaque and cover their interiors whole: no background needed there.
-        juce::Graphics::ScopedSaveState saved (g);
-        g.excludeClipRegion (frameInterior (panelLayout::contactDisplayArea));
-        g.excludeClipRegion (frameInterior (panelLayout::materialBehaviorBox));
-        g.fillAll (p.background);
-    }
-    if (g.clipRegionIntersects (titleInk))
-        paintTitle (g, p, v, wobble);
+    paintBackground (g, p);
+    paintWithin (g, titleInk, [&] { paintTitle (g, p, v, wobble); });
     paintRules (g, p, { 91.0f, 143.0f });
-    if (g.clipRegionIntersects (panelLayout::contactDisplayArea) ||
-        g.clipRegionIntersects (panelLayout::materialBehaviorBox))
-    {
-        paintFramesAndCaptions (g, p, activity);
-        paintContactDisplay (g, p, v, activity);
-    }
+    paintWithin (g,
+                 panelLayout::contactDisplayArea,
+                 [&]
+                 {
+                     paintContactFrame (g, p, activity);
+                     paintContactDisplay (g, p, v, activity);
+                 });
+    paintWithin (g, panelLayout::materialBehaviorBox, [&] { paintMaterialBehaviorFrame (g, p); });
     paintRules (g, p, { 477.0f, 589.0f, 696.0f, 786.0f });
-    if (g.clipRegionIntersects (triggerRangeInk))
-        paintTriggerRange (g, p, v);
-    if (g.clipRegionIntersects (metersInk))
-        paintMeters (g, p, v);
+    paintWithin (g, triggerRangeInk, [&] { paintTriggerRange (g, p, v); });
+    paintWithin (g, metersInk, [&] { paintMeters (g, p, v); });
 }
