@@ -82,9 +82,29 @@ JANGLEBOLT_LANES_INLINE Double2 min (const Double2& a, const Double2& b) noexcep
 template <>
 JANGLEBOLT_LANES_INLINE Double2 max (const Double2& a, const Double2& b) noexcept { return __builtin_ia32_maxpd (a, b); }
 
-// The four-lane width keeps the generic comparison-and-pick: a helper built
-// for AVX could not be inlined through the generic templates (clamp) into the
-// AVX2 kernel by every compiler, and the result is the same either way.
+// The four-lane width gets vminpd/vmaxpd as well, which compute the same
+// a < b ? a : b (and a > b ? a : b) in one instruction where GCC makes the
+// generic form a compare and a blend (Clang already picks vminpd/vmaxpd). A
+// builtin would need an AVX target on every template it passes through
+// (clamp, the kernel's helpers), so the instruction is written out; these are
+// only ever inlined into functions built for AVX2, as every use of Double4 is.
+#if ! defined (__clang__)
+template <>
+JANGLEBOLT_LANES_INLINE Double4 min (const Double4& a, const Double4& b) noexcept
+{
+    Double4 result;
+    asm ("vminpd %2, %1, %0" : "=x" (result) : "x" (a), "xm" (b));
+    return result;
+}
+
+template <>
+JANGLEBOLT_LANES_INLINE Double4 max (const Double4& a, const Double4& b) noexcept
+{
+    Double4 result;
+    asm ("vmaxpd %2, %1, %0" : "=x" (result) : "x" (a), "xm" (b));
+    return result;
+}
+#endif
 
 template <typename V>
 JANGLEBOLT_LANES_INLINE V clamp (const V& v, double low, double high) noexcept
