@@ -526,5 +526,5 @@ PanelPaintValues JangleboltPanel::readPaintValues() const
 
 void JangleboltPanel::paint (juce::Graphics& g)
 {
-    paintPanel (g, palette, readPaintValues());
+    paintPanel (g, textTiles, palette, readPaintValues());
 }

@@ -113,6 +113,7 @@ private:
     juce::File userPresetsFolder;
     FlatLook flatLook;
     Palette palette;
+    TextTiles textTiles;
     juce::TooltipWindow tooltipWindow;
     std::vector<std::unique_ptr<NamedSlider>> namedSliders;
 

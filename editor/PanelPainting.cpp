@@ -2,6 +2,7 @@
 
 #include "editor/EditorFonts.h"
 #include "editor/PanelLayout.h"
+#include "editor/TextTiles.h"
 
 #include <cmath>
 #include <utility>
@@ -67,12 +68,13 @@ void text (juce::Graphics& g, const juce::String& s, Rectangle<int> area, Justif
     g.drawText (s, area, justification, true);
 }
 
+
 float activityOf (const PanelPaintValues& v)
 {
     return juce::jlimit (0.0f, 1.0f, 3.0f * v.contactLevel);
 }
 
-void paintTitle (juce::Graphics& g, const Palette& p, const PanelPaintValues& v, float wobble)
+void paintTitle (juce::Graphics& g, TextTiles& tiles, const Palette& p, const PanelPaintValues& v, float wobble)
 {
     const auto font = editorFont (53.0f, true);
     g.setFont (font);
@@ -100,10 +102,12 @@ void paintTitle (juce::Graphics& g, const Palette& p, const PanelPaintValues& v,
     text (g, "BOLT", { (int)x + 1, 10, 190, 64 }, Justification::centredLeft);
 
     g.setFont (editorFont (12.0f));
-    text (g,
-          "C O N T A C T   /   F R I C T I O N   /   R E S O N A N C E",
-          { 27, 72, 790, 18 },
-          Justification::centredLeft);
+    tiles.draw (g,
+                "C O N T A C T   /   F R I C T I O N   /   R E S O N A N C E",
+                { 27, 72, 790, 18 },
+                Justification::centredLeft,
+                p.ink,
+                p.background);
 }
 
 /** A 1-pixel line along x from 24 to 1176, centred on y: the same coverage as a
@@ -174,35 +178,41 @@ Colour frameColour (const Palette& p)
     return p.background.interpolatedWith (p.ink, 0.045f);
 }
 
-void paintMaterialBehaviorFrame (juce::Graphics& g, const Palette& p)
+void paintMaterialBehaviorFrame (juce::Graphics& g, TextTiles& tiles, const Palette& p)
 {
     g.setColour (frameColour (p));
     fillFrame (g, panelLayout::materialBehaviorBox);
     g.setColour (p.ink);
     g.setFont (editorFont (19.0f, true));
-    text (g, "MATERIAL", { 914, 164, 236, 27 }, Justification::centredLeft);
+    tiles.draw (g, "MATERIAL", { 914, 164, 236, 27 }, Justification::centredLeft, p.ink, frameColour (p));
     g.setFont (editorFont (18.0f, true));
-    text (g, "BEHAVIOR", { 914, 367, 236, 25 }, Justification::centredLeft);
+    tiles.draw (g, "BEHAVIOR", { 914, 367, 236, 25 }, Justification::centredLeft, p.ink, frameColour (p));
 }
 
-void paintContactFrame (juce::Graphics& g, const Palette& p, float activity)
+void paintContactFrame (juce::Graphics& g, TextTiles& tiles, const Palette& p, float activity)
 {
     g.setColour (frameColour (p));
     fillFrame (g, panelLayout::contactDisplayArea);
 
     g.setColour (p.ink);
     g.setFont (editorFont (23.0f, true));
-    text (g, "CONTACT", { 42, 164, 220, 30 }, Justification::centredLeft);
+    tiles.draw (g, "CONTACT", { 42, 164, 220, 30 }, Justification::centredLeft, p.ink, frameColour (p));
 
     const bool touching = activity > activityGate;
-    g.setColour (touching ? p.signal : p.muted);
+    const auto indicatorColour = touching ? p.signal : p.muted;
+    g.setColour (indicatorColour);
     const Rectangle<float> indicator (790.0f, 175.0f, 7.0f, 7.0f);
     paintNear (g, indicator, [&] { g.fillEllipse (indicator); });
     g.setFont (editorFont (12.0f, true));
-    text (g, touching ? "CONTACT" : "READY", { 803, 166, 65, 24 }, Justification::centredLeft);
+    tiles.draw (g,
+                touching ? "CONTACT" : "READY",
+                { 803, 166, 65, 24 },
+                Justification::centredLeft,
+                indicatorColour,
+                frameColour (p));
 }
 
-void paintContactDisplay (juce::Graphics& g, const Palette& p, const PanelPaintValues& v, float activity)
+void paintContactDisplay (juce::Graphics& g, TextTiles& tiles, const Palette& p, const PanelPaintValues& v, float activity)
 {
     const juce::PathStrokeType stroke (lineWidth, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
 
@@ -265,13 +275,18 @@ void paintContactDisplay (juce::Graphics& g, const Palette& p, const PanelPaintV
     g.fillRect (188, 432, 26, 3);
     g.setColour (p.ink);
     g.setFont (editorFont (11.0f, true));
-    text (g, "SURFACE", { 77, 422, 100, 23 }, Justification::centredLeft);
-    text (g, "OBJECT", { 222, 422, 100, 23 }, Justification::centredLeft);
+    tiles.draw (g, "SURFACE", { 77, 422, 100, 23 }, Justification::centredLeft, p.ink, frameColour (p));
+    tiles.draw (g, "OBJECT", { 222, 422, 100, 23 }, Justification::centredLeft, p.ink, frameColour (p));
     g.setFont (editorFont (12.0f));
-    text (g, "Drag down to increase contact", { 403, 422, 440, 23 }, Justification::centredRight);
+    tiles.draw (g,
+                "Drag down to increase contact",
+                { 403, 422, 440, 23 },
+                Justification::centredRight,
+                p.ink,
+                frameColour (p));
 }
 
-void paintTriggerRange (juce::Graphics& g, const Palette& p, const PanelPaintValues& v)
+void paintTriggerRange (juce::Graphics& g, TextTiles& tiles, const Palette& p, const PanelPaintValues& v)
 {
     using panelLayout::triggerFrequencyToX;
     const auto track = panelLayout::triggerTrackArea;
@@ -279,7 +294,7 @@ void paintTriggerRange (juce::Graphics& g, const Palette& p, const PanelPaintVal
 
     g.setColour (p.ink);
     g.setFont (editorFont (16.0f, true));
-    text (g, "TRIGGER RANGE", { 28, 708, 200, 25 }, Justification::centredLeft);
+    tiles.draw (g, "TRIGGER RANGE", { 28, 708, 200, 25 }, Justification::centredLeft, p.ink, p.background);
 
     // Automation or a preset may invert the edges; the band is the same either way.
     const auto xLo = triggerFrequencyToX (juce::jmin (v.triggerLow, v.triggerHigh));
@@ -294,21 +309,28 @@ void paintTriggerRange (juce::Graphics& g, const Palette& p, const PanelPaintVal
 
     g.setColour (p.ink);
     g.setFont (editorFont (13.0f));
-    text (g, "-", { 339, 709, 14, 24 }, Justification::centredLeft);
+    tiles.draw (g, "-", { 339, 709, 14, 24 }, Justification::centredLeft, p.ink, p.background);
     g.setFont (editorFont (11.0f));
-    text (g, "30 Hz", { 32, 762, 90, 18 }, Justification::centredLeft);
-    text (g, "1 kHz", { (int)triggerFrequencyToX (1000.0f) - 25, 762, 70, 18 }, Justification::centredLeft);
-    text (g, "18 kHz", { 499, 762, 70, 18 }, Justification::centredRight);
+    tiles.draw (g, "30 Hz", { 32, 762, 90, 18 }, Justification::centredLeft, p.ink, p.background);
+    tiles.draw (g,
+                "1 kHz",
+                { (int)triggerFrequencyToX (1000.0f) - 25, 762, 70, 18 },
+                Justification::centredLeft,
+                p.ink,
+                p.background);
+    tiles.draw (g, "18 kHz", { 499, 762, 70, 18 }, Justification::centredRight, p.ink, p.background);
 }
 
-void paintMeters (juce::Graphics& g, const Palette& p, const PanelPaintValues& v)
+void paintMeters (juce::Graphics& g, TextTiles& tiles, const Palette& p, const PanelPaintValues& v)
 {
     g.setColour (p.ink);
     g.setFont (editorFont (13.0f, true));
-    text (g,
-          v.listenActive ? "LISTENING TO TRIGGER BAND" : "INPUT / OUTPUT",
-          { 618, 709, 470, 23 },
-          Justification::centredLeft);
+    tiles.draw (g,
+                v.listenActive ? "LISTENING TO TRIGGER BAND" : "INPUT / OUTPUT",
+                { 618, 709, 470, 23 },
+                Justification::centredLeft,
+                p.ink,
+                p.background);
 
     const auto trough = p.ink.withAlpha (0.12f);
     for (size_t k = 0; k < 2; ++k)
@@ -334,23 +356,23 @@ float meterFraction (float peak) noexcept
     return juce::jlimit (0.0f, 1.0f, (decibels + 60.0f) / 60.0f);
 }
 
-void paintPanel (juce::Graphics& g, const Palette& p, const PanelPaintValues& v)
+void paintPanel (juce::Graphics& g, TextTiles& tiles, const Palette& p, const PanelPaintValues& v)
 {
     const auto activity = activityOf (v);
     const auto wobble = v.reducedMotion ? 0.0f : activity;
 
     paintBackground (g, p);
-    paintWithin (g, titleInk, [&] { paintTitle (g, p, v, wobble); });
+    paintWithin (g, titleInk, [&] { paintTitle (g, tiles, p, v, wobble); });
     paintRules (g, p, { 91.0f, 143.0f });
     paintWithin (g,
                  panelLayout::contactDisplayArea,
                  [&]
                  {
-                     paintContactFrame (g, p, activity);
-                     paintContactDisplay (g, p, v, activity);
+                     paintContactFrame (g, tiles, p, activity);
+                     paintContactDisplay (g, tiles, p, v, activity);
                  });
-    paintWithin (g, panelLayout::materialBehaviorBox, [&] { paintMaterialBehaviorFrame (g, p); });
+    paintWithin (g, panelLayout::materialBehaviorBox, [&] { paintMaterialBehaviorFrame (g, tiles, p); });
     paintRules (g, p, { 477.0f, 589.0f, 696.0f, 786.0f });
-    paintWithin (g, triggerRangeInk, [&] { paintTriggerRange (g, p, v); });
-    paintWithin (g, metersInk, [&] { paintMeters (g, p, v); });
+    paintWithin (g, triggerRangeInk, [&] { paintTriggerRange (g, tiles, p, v); });
+    paintWithin (g, metersInk, [&] { paintMeters (g, tiles, p, v); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/Palette.h"
+#include "editor/TextTiles.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -29,5 +30,6 @@ struct PanelPaintValues
 float meterFraction (float peak) noexcept;
 
 /** The panel background and everything on it that is not a child control:
-    title, rules, frames and captions, contact display, trigger track, meters. */
-void paintPanel (juce::Graphics&, const Palette&, const PanelPaintValues&);
+    title, rules, frames and captions, contact display, trigger track, meters.
+    The tiles keep the fixed texts between paints. */
+void paintPanel (juce::Graphics&, TextTiles&, const Palette&, const PanelPaintValues&);
