@@ -356,18 +356,34 @@ struct ContactVoiceStep
     };
 
     //==============================================================================
-    /** Pass 4. Sums the materials in order, DC-blocks, low-passes and saturates. */
+    /** Pass 4. Sums the materials in order, DC-blocks, low-passes and saturates.
+        Held as state with a per-sample and a per-group step, so that the two
+        voices of a pair can take turns in one loop: the filters and the peak
+        follower are short chains of dependent steps, and two side by side
+        keep the processor busier than one. */
     template <typename V, typename Sample>
-    static JANGLEBOLT_LANES_INLINE void runTexture (ContactVoice& voice, Segment& segment, Sample* output, int length) noexcept
+    struct Texture
     {
-        constexpr int w = lanes::width<V>;
-        const double dcPole = voice.dcPole;
-        const double aTone = voice.toneCoeff;
-        const double release = voice.releaseCoeff;
-        double dcInput = voice.dcInput, dcOutput = voice.dcOutput;
-        double tone1 = voice.tone1, tone2 = voice.tone2;
+        static constexpr int w = lanes::width<V>;
+        const double dcPole, aTone, release;
+        double dcInput, dcOutput, tone1, tone2, peak;
 
-        for (int j = 0; j < length; ++j)
+        explicit JANGLEBOLT_LANES_INLINE Texture (const ContactVoice& voice) noexcept
+            : dcPole (voice.dcPole), aTone (voice.toneCoeff), release (voice.releaseCoeff), dcInput (voice.dcInput),
+              dcOutput (voice.dcOutput), tone1 (voice.tone1), tone2 (voice.tone2), peak (voice.texturePeak)
+        {
+        }
+
+        JANGLEBOLT_LANES_INLINE void storeTo (ContactVoice& voice) const noexcept
+        {
+            voice.dcInput = dcInput;
+            voice.dcOutput = dcOutput;
+            voice.tone1 = tone1;
+            voice.tone2 = tone2;
+            voice.texturePeak = peak;
+        }
+
+        JANGLEBOLT_LANES_INLINE void filter (Segment& segment, int j) noexcept
         {
             double tex = 0.0;
 
@@ -383,17 +399,17 @@ struct ContactVoiceStep
             segment.saturatorInput[j] = 1.7 * tone2;
         }
 
-        voice.dcInput = dcInput;
-        voice.dcOutput = dcOutput;
-        voice.tone1 = tone1;
-        voice.tone2 = tone2;
+        /** The saturation has no state, so its lanes take consecutive samples;
+            the caller pads the segment's saturator input to a whole group. */
+        static JANGLEBOLT_LANES_INLINE int pad (Segment& segment, int length) noexcept
+        {
+            const int padded = (length + w - 1) / w * w;
+            std::fill (segment.saturatorInput + length, segment.saturatorInput + padded, 0.0);
+            return padded;
+        }
 
-        // The saturation has no state, so its lanes take consecutive samples.
-        const int padded = (length + w - 1) / w * w;
-        std::fill (segment.saturatorInput + length, segment.saturatorInput + padded, 0.0);
-        double peak = voice.texturePeak;
-
-        for (int j = 0; j < padded; j += w)
+        /** Saturates the group of samples starting at j. */
+        JANGLEBOLT_LANES_INLINE void saturate (const Segment& segment, Sample* output, int j, int length) noexcept
         {
             const V saturated = lanes::tanh (lanes::load<V> (segment.saturatorInput + j));
 
@@ -404,8 +420,22 @@ struct ContactVoiceStep
                 output[j + i] = (Sample) (std::isfinite (texture) ? texture : 0.0);
             }
         }
+    };
 
-        voice.texturePeak = peak;
+    template <typename V, typename Sample>
+    static JANGLEBOLT_LANES_INLINE void runTexture (ContactVoice& voice, Segment& segment, Sample* output, int length) noexcept
+    {
+        Texture<V, Sample> texture (voice);
+
+        for (int j = 0; j < length; ++j)
+            texture.filter (segment, j);
+
+        const int padded = Texture<V, Sample>::pad (segment, length);
+
+        for (int j = 0; j < padded; j += lanes::width<V>)
+            texture.saturate (segment, output, j, length);
+
+        texture.storeTo (voice);
     }
 
     //==============================================================================
@@ -470,8 +500,25 @@ struct ContactVoiceStep
             mechanisms0.storeTo (first);
             mechanisms1.storeTo (second);
 
-            runTexture<V> (first, segment0, samples0 + done, length);
-            runTexture<V> (second, segment1, samples1 + done, length);
+            Texture<V, float> texture0 (first), texture1 (second);
+
+            for (int j = 0; j < length; ++j)
+            {
+                texture0.filter (segment0, j);
+                texture1.filter (segment1, j);
+            }
+
+            const int padded = Texture<V, float>::pad (segment0, length);
+            Texture<V, float>::pad (segment1, length);
+
+            for (int j = 0; j < padded; j += lanes::width<V>)
+            {
+                texture0.saturate (segment0, samples0 + done, j, length);
+                texture1.saturate (segment1, samples1 + done, j, length);
+            }
+
+            texture0.storeTo (first);
+            texture1.storeTo (second);
             done += length;
         }
     }
