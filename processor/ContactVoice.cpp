@@ -93,10 +93,44 @@ __attribute__ ((target ("avx2"))) void pairWide (ContactVoice& first, ContactVoi
     ContactVoiceStep::runPair<lanes::Double4> (first, second, samples0, band0, samples1, band1, numSamples);
 }
 
+/*  The same AVX2 kernel once more, for processors with AVX-512VL: it may then
+    use 32 vector registers instead of 16, which holds the two voices of a pair
+    (eleven lanes of state each, and their coefficients) without spilling them
+    every sample. The arithmetic is still the 4-lane AVX2 arithmetic; the
+    file is built without contraction, so no fused multiply-add can appear
+    even though AVX-512 would have one.
+*/
+#define JANGLEBOLT_MANY_REGISTERS __attribute__ ((target ("avx2,avx512f,avx512vl")))
+
+JANGLEBOLT_MANY_REGISTERS double stepWideManyRegisters (ContactVoice& voice, double input) noexcept
+{
+    ContactVoiceStep::Segment segment;
+    double band;
+    ContactVoiceStep::runSegment<lanes::Double4> (voice, segment, &input, &band, 1);
+    return input;
+}
+
+JANGLEBOLT_MANY_REGISTERS void stretchWideManyRegisters (ContactVoice& voice, float* samples, float* band, int numSamples) noexcept
+{
+    ContactVoiceStep::runStretch<lanes::Double4> (voice, samples, band, numSamples);
+}
+
+JANGLEBOLT_MANY_REGISTERS void pairWideManyRegisters (ContactVoice& first, ContactVoice& second, float* samples0, float* band0,
+                                                      float* samples1, float* band1, int numSamples) noexcept
+{
+    ContactVoiceStep::runPair<lanes::Double4> (first, second, samples0, band0, samples1, band1, numSamples);
+}
+
 bool cpuHasAvx2() noexcept
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2");
+}
+
+bool cpuHasAvx512vl() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl");
 }
 } // namespace
 
@@ -107,7 +141,8 @@ ContactVoice::ContactVoice() noexcept
       lastLowEdge (notComputed), lastHighEdge (notComputed), lastTone (notComputed),
       lastSensitivity (notComputed), lastTightness (notComputed), lastWeight (notComputed),
       lastDecay (notComputed),
-      useWideKernel (cpuHasAvx2())
+      useWideKernel (cpuHasAvx2()),
+      useManyRegisters (cpuHasAvx512vl())
 {
     setOneHot (materialWeights, 0);
     setOneHot (materialTargets, 0);
@@ -280,15 +315,20 @@ void ContactVoice::updateDecayCoefficients (double decay) noexcept
 //==============================================================================
 double ContactVoice::process (double input) noexcept
 {
-    return useWideKernel ? stepWide (*this, input) : stepBaseline (*this, input);
+    if (! useWideKernel)
+        return stepBaseline (*this, input);
+
+    return useManyRegisters ? stepWideManyRegisters (*this, input) : stepWide (*this, input);
 }
 
 void ContactVoice::processBlock (float* samples, float* band, int numSamples) noexcept
 {
-    if (useWideKernel)
-        stretchWide (*this, samples, band, numSamples);
-    else
+    if (! useWideKernel)
         stretchBaseline (*this, samples, band, numSamples);
+    else if (useManyRegisters)
+        stretchWideManyRegisters (*this, samples, band, numSamples);
+    else
+        stretchWide (*this, samples, band, numSamples);
 }
 
 void ContactVoice::processPair (ContactVoice& first, ContactVoice& second, float* samples0, float* band0, float* samples1,
@@ -297,12 +337,17 @@ void ContactVoice::processPair (ContactVoice& first, ContactVoice& second, float
     // The shared loop needs both voices at the same point of the coefficient
     // rhythm and on the same instruction set; the processor's voices always are.
     const bool lockstep = first.sampleCounter % 64u == second.sampleCounter % 64u
-                          && first.useWideKernel == second.useWideKernel;
+                          && first.useWideKernel == second.useWideKernel
+                          && first.useManyRegisters == second.useManyRegisters;
 
     if (! lockstep)
     {
         first.processBlock (samples0, band0, numSamples);
         second.processBlock (samples1, band1, numSamples);
+    }
+    else if (first.useWideKernel && first.useManyRegisters)
+    {
+        pairWideManyRegisters (first, second, samples0, band0, samples1, band1, numSamples);
     }
     else if (first.useWideKernel)
     {

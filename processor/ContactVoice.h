@@ -148,6 +148,7 @@ private:
     std::uint32_t sampleCounter = 0;
 
     bool useWideKernel = false;
+    bool useManyRegisters = false; // the AVX2 kernel built for AVX-512VL's 32 registers
 };
 
 } // namespace janglebolt

@@ -25,6 +25,7 @@ struct ContactVoiceTestAccess
 {
     static bool usesWideKernel (const ContactVoice& voice) { return voice.useWideKernel; }
     static void useBaselineKernel (ContactVoice& voice) { voice.useWideKernel = false; }
+    static void useSixteenRegisters (ContactVoice& voice) { voice.useManyRegisters = false; }
     static std::uint32_t sampleCounter (const ContactVoice& voice) { return voice.sampleCounter; }
     static void setSampleCounter (ContactVoice& voice, std::uint32_t value) { voice.sampleCounter = value; }
 
@@ -410,12 +411,15 @@ TEST (ContactVoice, BothKernelsComputeIdenticalSamples)
 {
     // The AVX2 build must not change a single bit: the mechanism is chaotic at
     // hard settings, so any rounding difference would grow into a new sound.
-    ContactVoice wide, baseline;
+    // The AVX2 kernel comes built twice, for 16 and (with AVX-512VL) for 32
+    // vector registers; on a machine without AVX-512VL both voices run the same.
+    ContactVoice wide, wideSixteen, baseline;
 
     if (! Access::usesWideKernel (wide))
         GTEST_SKIP() << "no AVX2 on this machine";
 
     Access::useBaselineKernel (baseline);
+    Access::useSixteenRegisters (wideSixteen);
     VoiceParameters p;
     p.contact = 1.0;
     p.tightness = 1.0;
@@ -423,7 +427,7 @@ TEST (ContactVoice, BothKernelsComputeIdenticalSamples)
     p.sensitivity = 24.0;
     p.material = 1;
 
-    for (auto* v : { &wide, &baseline })
+    for (auto* v : { &wide, &wideSixteen, &baseline })
     {
         v->setParameters (p);
         v->reset (192000.0);
@@ -435,12 +439,16 @@ TEST (ContactVoice, BothKernelsComputeIdenticalSamples)
         {
             p.behavior = i / 20000;
             wide.setParameters (p);
+            wideSixteen.setParameters (p);
             baseline.setParameters (p);
         }
 
         const double x = 4.0 * testSignal (i, 192000.0);
-        ASSERT_EQ (wide.process (x), baseline.process (x)) << "sample " << i;
+        const double expected = baseline.process (x);
+        ASSERT_EQ (wide.process (x), expected) << "sample " << i;
+        ASSERT_EQ (wideSixteen.process (x), expected) << "sample " << i;
         ASSERT_EQ (wide.getObjectPosition(), baseline.getObjectPosition());
+        ASSERT_EQ (wideSixteen.getObjectPosition(), baseline.getObjectPosition());
     }
 }
 
@@ -485,8 +493,15 @@ int countDifferences (const std::vector<float>& a, const std::vector<float>& b)
 /** Runs two voices per sample, one in stretches and a pair through processPair,
     all with stretch lengths around the 64-sample coefficient rhythm and with
     parameter changes between stretches, and expects identical bits. */
+enum class Kernel
+{
+    baseline,
+    wide,             // 32 registers where AVX-512VL is present
+    wideSixteen       // the AVX2 build for 16 registers, whatever the machine
+};
+
 void expectStretchesMatchPerSample (const VoiceParameters& first, const VoiceParameters& second, double inputGain,
-                                    bool baselineKernel, std::uint32_t secondCounterOffset)
+                                    Kernel kernel, std::uint32_t secondCounterOffset)
 {
     const int stretchLengths[] = { 1, 63, 64, 65, 191, 192, 2, 127, 3, 129, 64, 1, 190, 5 };
     constexpr int rounds = 12;
@@ -516,8 +531,10 @@ void expectStretchesMatchPerSample (const VoiceParameters& first, const VoicePar
 
     auto prepare = [&] (ContactVoice& voice, const VoiceParameters& parameters, std::uint32_t counterOffset)
     {
-        if (baselineKernel)
+        if (kernel == Kernel::baseline)
             Access::useBaselineKernel (voice);
+        else if (kernel == Kernel::wideSixteen)
+            Access::useSixteenRegisters (voice);
 
         voice.setParameters (parameters);
         voice.reset (192000.0);
@@ -620,13 +637,13 @@ TEST_P (StretchesMatchPerSample, BitIdenticalForEveryMaterialAndBehavior)
     ContactVoice probe;
     const bool haveWide = Access::usesWideKernel (probe);
 
-    for (bool baseline : { true, false })
+    for (auto kernel : { Kernel::baseline, Kernel::wide, Kernel::wideSixteen })
     {
-        if (! baseline && ! haveWide)
+        if (kernel != Kernel::baseline && ! haveWide)
             continue;
 
-        SCOPED_TRACE (baseline ? "baseline kernel" : "AVX2 kernel");
-        expectStretchesMatchPerSample (plain, hard, 3.0, baseline, 0);
+        SCOPED_TRACE (kernel == Kernel::baseline ? "baseline kernel" : kernel == Kernel::wide ? "AVX2 kernel" : "AVX2 kernel, 16 registers");
+        expectStretchesMatchPerSample (plain, hard, 3.0, kernel, 0);
     }
 }
 
@@ -644,8 +661,9 @@ TEST (ContactVoice, PairOutOfStepStillMatchesPerSample)
     first.contact = 0.95;
     auto second = withMaterialAndBehavior (3, 2);
     second.contact = 1.0;
-    expectStretchesMatchPerSample (first, second, 2.0, false, 17);
-    expectStretchesMatchPerSample (first, second, 2.0, true, 17);
+    expectStretchesMatchPerSample (first, second, 2.0, Kernel::wide, 17);
+    expectStretchesMatchPerSample (first, second, 2.0, Kernel::wideSixteen, 17);
+    expectStretchesMatchPerSample (first, second, 2.0, Kernel::baseline, 17);
 }
 
 // Four-lane vectors belong in functions built for AVX2, like the voice's own.
