@@ -153,6 +153,18 @@ private:
         that must never reach a parameter; kept aside and saved again. */
     std::vector<juce::ValueTree> setAsideStateChildren;
 
+    /** The last answer of isPresetModified and what it was computed from: the
+        editor asks 30 times a second, and the answer only changes with the
+        preset values or the stored reference. */
+    struct PresetModifiedAnswer
+    {
+        std::array<float, janglebolt::numPresetParameters> values{};
+        juce::String storedReference;
+        bool modified = false;
+        bool valid = false;
+    };
+    mutable PresetModifiedAnswer lastPresetModifiedAnswer;
+
     /** After a restore, brings every parameter to the exact normalised value
         it had when the state was saved, where its plain value alone cannot. */
     void restoreExactNormalisedValues (const janglebolt::SoundSnapshot& savedLiveSound,

@@ -26,17 +26,26 @@ bool JangleboltProcessor::isPresetModified() const
 {
     const juce::ScopedLock lock (stateLock);
 
+    // The answer is a function of the live preset values and the stored
+    // reference alone; while both are as last time, so is the answer.
+    std::array<float, numPresetParameters> values;
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = parameters.getParameter (presetParameterIds[i])->getValue();
+    const auto storedReference = parameters.state.getProperty (StateIds::presetReference, juce::String()).toString();
+
+    auto& last = lastPresetModifiedAnswer;
+    if (last.valid && last.values == values && last.storedReference == storedReference)
+        return last.modified;
+
     const auto current = referenceFields (makePresetReference());
-    const auto stored = referenceFields (parameters.state.getProperty (StateIds::presetReference, juce::String()).toString());
+    const auto stored = referenceFields (storedReference);
 
-    if (current.size() != stored.size())
-        return true;
+    bool modified = current.size() != stored.size();
+    for (int i = 0; ! modified && i < current.size(); ++i)
+        modified = ! (std::abs (readUntrustedDouble (current[i]) - readUntrustedDouble (stored[i])) <= presetMatchTolerance);
 
-    for (int i = 0; i < current.size(); ++i)
-        if (! (std::abs (readUntrustedDouble (current[i]) - readUntrustedDouble (stored[i])) <= presetMatchTolerance))
-            return true;
-
-    return false;
+    last = { values, storedReference, modified, true };
+    return modified;
 }
 
 namespace janglebolt

@@ -173,6 +173,18 @@ TEST (PresetNavigation, ModifiedFollowsTheReferenceWithinTolerance)
     processor.setParameterValue ("bypass", 1.0f);
     processor.setParameterValue ("autoGain", 0.0f);
     EXPECT_FALSE (processor.isPresetModified());
+
+    // The reference alone changes while every value stays: the answer follows it.
+    processor.setParameterValue ("contact", 0.9f);
+    EXPECT_TRUE (processor.isPresetModified());
+    {
+        const juce::ScopedLock lock (processor.stateLock);
+        processor.setCurrentPreset ("Kept As It Is");
+    }
+    EXPECT_FALSE (processor.isPresetModified());
+    processor.loadFactoryPreset (0);
+    processor.setParameterValue ("contact", 0.9f);
+    EXPECT_TRUE (processor.isPresetModified());
 }
 
 TEST (PresetNavigation, TheReferenceHasTwelveFixedNineDecimalFields)
