@@ -33,8 +33,11 @@ void TextTiles::draw (juce::Graphics& g,
     if (text.isEmpty() || ! g.clipRegionIntersects (area))
         return;
 
+    // Another scale makes every tile stale; another palette leaves the old
+    // colours' tiles unused, so past a few dozen the cache starts over too,
+    // which keeps the search short and the memory small.
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (scale != tileScale)
+    if (scale != tileScale || tiles.size() >= maxTiles)
     {
         tiles.clear();
         tileScale = scale;

@@ -42,6 +42,7 @@ private:
     const Tile& findOrRender (const juce::String&, const juce::Font&, juce::Rectangle<int>, juce::Justification,
                               juce::Colour, juce::Colour);
 
+    static constexpr size_t maxTiles = 64;
     float tileScale = 0.0f;
     std::vector<Tile> tiles;
 };

@@ -96,6 +96,13 @@ TEST (TextTiles, AnotherColourOrFontIsAnotherTile)
     EXPECT_EQ (differingPixels (red, paintText (c, 1.5f, juce::Colour (0xffff797f), nullptr)), 0);
     EXPECT_GT (differingPixels (cream, red), 20);
 
+    // Many palettes' worth of tiles: the cache starts over and stays exact.
+    for (int i = 0; i < 150; ++i)
+    {
+        const auto colour = juce::Colour::fromHSV ((float)i / 150.0f, 0.6f, 0.9f, 1.0f);
+        ASSERT_EQ (differingPixels (paintText (c, 1.5f, colour, &tiles), paintText (c, 1.5f, colour, nullptr)), 0) << i;
+    }
+
     auto plain = c;
     plain.bold = false;
     EXPECT_EQ (differingPixels (paintText (plain, 1.5f, juce::Colour (0xfffff1dc), &tiles),
