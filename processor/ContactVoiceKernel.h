@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace janglebolt
 {
@@ -411,13 +412,26 @@ struct ContactVoiceStep
         /** Saturates the group of samples starting at j. */
         JANGLEBOLT_LANES_INLINE void saturate (const Segment& segment, Sample* output, int j, int length) noexcept
         {
-            const V saturated = lanes::tanh (lanes::load<V> (segment.saturatorInput + j));
+            const V texture = 0.65 * lanes::tanh (lanes::load<V> (segment.saturatorInput + j));
+            const V magnitude = lanes::abs (texture);
 
-            for (int i = 0; i < w && j + i < length; ++i)
+            // Non-finite texture is written as 0 (a NaN fails the comparison too).
+            const V written = lanes::select<V> (magnitude <= std::numeric_limits<double>::max(), texture, lanes::splat<V> (0.0));
+            const int count = std::min (w, length - j);
+
+            for (int i = 0; i < count; ++i)
+                peak = std::max (peak * release, magnitude[i]);
+
+            // A whole group converts and stores at once.
+            if (count == w)
             {
-                const double texture = 0.65 * saturated[i];
-                peak = std::max (peak * release, std::abs (texture));
-                output[j + i] = (Sample) (std::isfinite (texture) ? texture : 0.0);
+                for (int i = 0; i < w; ++i)
+                    output[j + i] = (Sample) written[i];
+            }
+            else
+            {
+                for (int i = 0; i < count; ++i)
+                    output[j + i] = (Sample) written[i];
             }
         }
     };
