@@ -111,6 +111,27 @@ struct ContactVoiceStep
             }
         }
 
+        /** True when every lane holds the same bits as in `other`. */
+        JANGLEBOLT_LANES_INLINE bool sameAs (const Smoothing& other) const noexcept
+        {
+            using Bits = lanes::BitsOf<V>;
+            Bits differ {};
+
+            for (int g = 0; g < groups; ++g)
+            {
+                differ |= (Bits) parameters[g] ^ (Bits) other.parameters[g];
+                differ |= (Bits) parameters[groups + g] ^ (Bits) other.parameters[groups + g];
+                differ |= (Bits) materials[g] ^ (Bits) other.materials[g];
+                differ |= (Bits) behaviors[g] ^ (Bits) other.behaviors[g];
+            }
+
+            for (int i = 0; i < lanes::width<V>; ++i)
+                if (differ[i] != 0)
+                    return false;
+
+            return true;
+        }
+
         JANGLEBOLT_LANES_INLINE double contact() const noexcept { return parameters[0][(int) ContactVoice::contactSlot]; }
     };
 
@@ -133,6 +154,14 @@ struct ContactVoiceStep
 
         voice.sampleCounter += (std::uint32_t) length;
 
+        // Once the parameters and cross-fades have arrived, a step leaves every
+        // value with exactly the bits it had (its change rounds away), and so
+        // does every later step towards the same targets with the same
+        // coefficient: the rest of the segment can leave them where they are.
+        Smoothing<V> next = smoothing;
+        next.step (voice);
+        const bool arrived = next.sameAs (smoothing);
+
         const double aLow = voice.lowCoeff;
         const double aHigh = voice.highCoeff;
         const double release = voice.releaseCoeff;
@@ -143,7 +172,7 @@ struct ContactVoiceStep
 
         for (int j = 0; j < length; ++j)
         {
-            if (j > 0)
+            if (j > 0 && ! arrived)
                 smoothing.step (voice);
 
             const double openness = 1.0 - smoothing.contact();
