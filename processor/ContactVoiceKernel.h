@@ -136,11 +136,14 @@ struct ContactVoiceStep
     };
 
     //==============================================================================
-    /** Pass 1. Runs the smoothing (and the coefficient update at the start of
-        the segment when it is due), the trigger band and the grain noise. */
-    template <typename V, typename Sample>
-    static JANGLEBOLT_LANES_INLINE void runInputs (ContactVoice& voice, Segment& segment, const Sample* input, Sample* bandOutput,
-                                                  int length) noexcept
+    /** Pass 1, first part: the smoothing step of the segment's first sample
+        and the coefficient update when it is due. Sets `arrived` when the
+        parameters and cross-fades have arrived: a step then leaves every value
+        with exactly the bits it had (its change rounds away), and so does
+        every later step towards the same targets with the same coefficient,
+        so the rest of the segment can leave them where they are. */
+    template <typename V>
+    static JANGLEBOLT_LANES_INLINE Smoothing<V> startSegment (ContactVoice& voice, int length, bool& arrived) noexcept
     {
         Smoothing<V> smoothing;
         smoothing.loadFrom (voice);
@@ -154,13 +157,47 @@ struct ContactVoiceStep
 
         voice.sampleCounter += (std::uint32_t) length;
 
-        // Once the parameters and cross-fades have arrived, a step leaves every
-        // value with exactly the bits it had (its change rounds away), and so
-        // does every later step towards the same targets with the same
-        // coefficient: the rest of the segment can leave them where they are.
         Smoothing<V> next = smoothing;
         next.step (voice);
-        const bool arrived = next.sameAs (smoothing);
+        arrived = next.sameAs (smoothing);
+        return smoothing;
+    }
+
+    /** Pass 1, per sample: the smoothing and what the later passes read of it. */
+    template <typename V>
+    static JANGLEBOLT_LANES_INLINE void smoothSample (const ContactVoice& voice, Smoothing<V>& smoothing, bool arrived,
+                                                     Segment& segment, int j) noexcept
+    {
+        if (j > 0 && ! arrived)
+            smoothing.step (voice);
+
+        const double openness = 1.0 - smoothing.contact();
+        segment.reach[j] = 1.15 * (openness * openness);
+
+        for (int g = 0; g < Smoothing<V>::groups; ++g)
+        {
+            lanes::store (segment.materialWeights[j] + g * lanes::width<V>, smoothing.materials[g]);
+            lanes::store (segment.behaviorWeights[j] + g * lanes::width<V>, smoothing.behaviors[g]);
+        }
+    }
+
+    /** xorshift32: one grain-noise value per sample, shared by all materials. */
+    static JANGLEBOLT_LANES_INLINE double nextNoise (std::uint32_t& state) noexcept
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return static_cast<double> (state) * (1.0 / 2147483648.0) - 1.0;
+    }
+
+    /** Pass 1. Runs the smoothing (and the coefficient update at the start of
+        the segment when it is due), the trigger band and the grain noise. */
+    template <typename V, typename Sample>
+    static JANGLEBOLT_LANES_INLINE void runInputs (ContactVoice& voice, Segment& segment, const Sample* input, Sample* bandOutput,
+                                                  int length) noexcept
+    {
+        bool arrived;
+        Smoothing<V> smoothing = startSegment<V> (voice, length, arrived);
 
         const double aLow = voice.lowCoeff;
         const double aHigh = voice.highCoeff;
@@ -172,17 +209,7 @@ struct ContactVoiceStep
 
         for (int j = 0; j < length; ++j)
         {
-            if (j > 0 && ! arrived)
-                smoothing.step (voice);
-
-            const double openness = 1.0 - smoothing.contact();
-            segment.reach[j] = 1.15 * (openness * openness);
-
-            for (int g = 0; g < Smoothing<V>::groups; ++g)
-            {
-                lanes::store (segment.materialWeights[j] + g * lanes::width<V>, smoothing.materials[g]);
-                lanes::store (segment.behaviorWeights[j] + g * lanes::width<V>, smoothing.behaviors[g]);
-            }
+            smoothSample (voice, smoothing, arrived, segment, j);
 
             double x = (double) input[j];
 
@@ -203,11 +230,7 @@ struct ContactVoiceStep
             bandOutput[j] = (Sample) b;
             peak = std::max (peak * release, std::abs (b));
 
-            // xorshift32: one grain-noise value per sample, shared by all materials.
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            segment.noise[j] = static_cast<double> (state) * (1.0 / 2147483648.0) - 1.0;
+            segment.noise[j] = nextNoise (state);
         }
 
         smoothing.storeTo (voice);
@@ -218,6 +241,79 @@ struct ContactVoiceStep
         voice.triggerBand = lowPass2;
         voice.triggerPeak = peak;
         voice.noiseState = state;
+    }
+
+    /** Pass 1 for the two voices of a pair. Each voice's trigger-band filters
+        and peak follower take one lane of a two-lane vector, with runInputs'
+        operations in runInputs' order: each sample's filters wait for the last
+        sample's, and the two voices' waits now overlap in one instruction
+        stream instead of following each other. Voices in step (the
+        processor's two always are) share one noise sequence, drawn once. */
+    template <typename V>
+    static JANGLEBOLT_LANES_INLINE void runInputsPair (ContactVoice& first, ContactVoice& second, Segment& segment0,
+                                                      Segment& segment1, const float* input0, const float* input1,
+                                                      float* band0, float* band1, int length) noexcept
+    {
+        using Pair = lanes::Double2;
+        bool arrived0, arrived1;
+        Smoothing<V> smoothing0 = startSegment<V> (first, length, arrived0);
+        Smoothing<V> smoothing1 = startSegment<V> (second, length, arrived1);
+
+        const Pair aLow { first.lowCoeff, second.lowCoeff };
+        const Pair aHigh { first.highCoeff, second.highCoeff };
+        const Pair release { first.releaseCoeff, second.releaseCoeff };
+        Pair highPass1 { first.highPass1, second.highPass1 }, highPass2 { first.highPass2, second.highPass2 };
+        Pair lowPass1 { first.lowPass1, second.lowPass1 }, lowPass2 { first.lowPass2, second.lowPass2 };
+        Pair peak { first.triggerPeak, second.triggerPeak };
+        const bool sharedNoise = first.noiseState == second.noiseState;
+        auto state0 = first.noiseState, state1 = second.noiseState;
+
+        for (int j = 0; j < length; ++j)
+        {
+            smoothSample (first, smoothing0, arrived0, segment0, j);
+            smoothSample (second, smoothing1, arrived1, segment1, j);
+
+            // std::isfinite, then std::min (std::max (x, -16), 16): the lane
+            // minimum and maximum return their second operand on a tie, as
+            // std::min and std::max return their first.
+            Pair x { (double) input0[j], (double) input1[j] };
+            x = lanes::select<Pair> (lanes::abs (x) <= std::numeric_limits<double>::max(), x, lanes::splat<Pair> (0.0));
+            x = lanes::min (lanes::splat<Pair> (16.0), lanes::max (lanes::splat<Pair> (-16.0), x));
+
+            highPass1 += (x - highPass1) * aLow;
+            Pair u = x - highPass1;
+            highPass2 += (u - highPass2) * aLow;
+            u = u - highPass2;
+            lowPass1 += (u - lowPass1) * aHigh;
+            lowPass2 += (lowPass1 - lowPass2) * aHigh;
+            segment0.band[j] = lowPass2[0];
+            segment1.band[j] = lowPass2[1];
+            band0[j] = (float) lowPass2[0];
+            band1[j] = (float) lowPass2[1];
+            peak = lanes::max (lanes::abs (lowPass2), peak * release);
+
+            const double noise0 = nextNoise (state0);
+            segment0.noise[j] = noise0;
+            segment1.noise[j] = sharedNoise ? noise0 : nextNoise (state1);
+        }
+
+        smoothing0.storeTo (first);
+        smoothing1.storeTo (second);
+
+        ContactVoice* voices[] = { &first, &second };
+
+        for (int i = 0; i < 2; ++i)
+        {
+            voices[i]->highPass1 = highPass1[i];
+            voices[i]->highPass2 = highPass2[i];
+            voices[i]->lowPass1 = lowPass1[i];
+            voices[i]->lowPass2 = lowPass2[i];
+            voices[i]->triggerBand = lowPass2[i];
+            voices[i]->triggerPeak = peak[i];
+        }
+
+        first.noiseState = state0;
+        second.noiseState = sharedNoise ? state0 : state1;
     }
 
     //==============================================================================
@@ -525,8 +621,8 @@ struct ContactVoiceStep
         {
             const int length = segmentLength (first.sampleCounter, numSamples - done);
 
-            runInputs<V> (first, segment0, samples0 + done, band0 + done, length);
-            runInputs<V> (second, segment1, samples1 + done, band1 + done, length);
+            runInputsPair<V> (first, second, segment0, segment1, samples0 + done, samples1 + done, band0 + done, band1 + done,
+                              length);
             runSurface (first, segment0, length);
             runSurface (second, segment1, length);
 
