@@ -337,6 +337,41 @@ struct ContactVoiceStep
         voice.previousSurface = previous;
     }
 
+    /** Pass 2 for the two voices of a pair: runSurface's steps for each, the
+        two library calls of a sample side by side and the rest in one lane
+        each of a two-lane vector. The second voice reuses the first's tanh
+        when its argument is the same (a mono source on both channels): tanh
+        depends on its argument alone. */
+    static JANGLEBOLT_LANES_INLINE void runSurfacePair (ContactVoice& first, ContactVoice& second, Segment& segment0,
+                                                       Segment& segment1, int length) noexcept
+    {
+        using Pair = lanes::Double2;
+        const double drive0 = 3.4 * first.driveGain;
+        const double drive1 = 3.4 * second.driveGain;
+        const Pair rate { first.modelRate, second.modelRate };
+        Pair previous { first.previousSurface, second.previousSurface };
+
+        for (int j = 0; j < length; ++j)
+        {
+            const double driven0 = drive0 * segment0.band[j];
+            const double driven1 = drive1 * segment1.band[j];
+            const double shape0 = driven0 == 0.0 ? driven0 : std::tanh (driven0);
+            const double shape1 = driven1 == 0.0 ? driven1 : driven1 == driven0 ? shape0 : std::tanh (driven1);
+            const Pair s = 0.86 * Pair { shape0, shape1 };
+
+            // std::min (std::max (y, -24000), 24000), operands swapped for the lane forms.
+            const Pair speed = lanes::min (lanes::splat<Pair> (24000.0), lanes::max (lanes::splat<Pair> (-24000.0), (s - previous) * rate));
+            segment0.surfaceSpeed[j] = speed[0];
+            segment1.surfaceSpeed[j] = speed[1];
+            segment0.reach[j] = s[0] - segment0.reach[j];
+            segment1.reach[j] = s[1] - segment1.reach[j];
+            previous = s;
+        }
+
+        first.previousSurface = previous[0];
+        second.previousSurface = previous[1];
+    }
+
     //==============================================================================
     /** Pass 3. The four mechanisms, one lane per material, held in registers. */
     template <typename V>
@@ -623,8 +658,7 @@ struct ContactVoiceStep
 
             runInputsPair<V> (first, second, segment0, segment1, samples0 + done, samples1 + done, band0 + done, band1 + done,
                               length);
-            runSurface (first, segment0, length);
-            runSurface (second, segment1, length);
+            runSurfacePair (first, second, segment0, segment1, length);
 
             Mechanisms<V> mechanisms0, mechanisms1;
             mechanisms0.loadFrom (first);

@@ -666,6 +666,63 @@ TEST (ContactVoice, PairOutOfStepStillMatchesPerSample)
     expectStretchesMatchPerSample (first, second, 2.0, Kernel::baseline, 17);
 }
 
+TEST (ContactVoice, PairFedOneSignalMatchesPerSample)
+{
+    // A mono source feeds both voices the same signal; the pair then computes
+    // the surface's tanh once for both, which must change nothing.
+    auto parameters = withMaterialAndBehavior (2, 2);
+    parameters.contact = 0.95;
+    parameters.sensitivity = 12.0;
+    const int lengths[] = { 192, 61, 1, 130, 64, 192, 7 };
+    int total = 0;
+
+    for (int round = 0; round < 6; ++round)
+        for (int length : lengths)
+            total += length;
+
+    std::vector<float> input ((size_t) total);
+
+    for (int i = 0; i < total; ++i)
+        input[(size_t) i] = (float) (2.0 * testSignal (i, 192000.0));
+
+    PerSampleRun perSample;
+    perSample.texture.resize ((size_t) total);
+    perSample.band.resize ((size_t) total);
+    ContactVoice pair0, pair1;
+
+    for (auto* voice : { &perSample.voice, &pair0, &pair1 })
+    {
+        voice->setParameters (parameters);
+        voice->reset (192000.0);
+    }
+
+    std::vector<float> texture0 (input), texture1 (input), band0 ((size_t) total), band1 ((size_t) total);
+    int start = 0;
+
+    for (int round = 0; round < 6; ++round)
+        for (int length : lengths)
+        {
+            perSample.run (input, start, length);
+            ContactVoice::processPair (pair0, pair1, texture0.data() + start, band0.data() + start, texture1.data() + start,
+                                       band1.data() + start, length);
+            start += length;
+            expectSameReadouts (perSample.voice, pair0, "first after sample " + std::to_string (start));
+            expectSameReadouts (perSample.voice, pair1, "second after sample " + std::to_string (start));
+        }
+
+    EXPECT_EQ (countDifferences (texture0, perSample.texture), 0);
+    EXPECT_EQ (countDifferences (texture1, perSample.texture), 0);
+    EXPECT_EQ (countDifferences (band0, perSample.band), 0);
+    EXPECT_EQ (countDifferences (band1, perSample.band), 0);
+
+    double energy = 0.0;
+
+    for (float t : perSample.texture)
+        energy += (double) t * (double) t;
+
+    EXPECT_GT (energy / total, 1.0e-8);
+}
+
 // Four-lane vectors belong in functions built for AVX2, like the voice's own.
 __attribute__ ((target ("avx2"))) void wideTanh (const double* inputs, double* outputs)
 {
