@@ -93,32 +93,33 @@ __attribute__ ((target ("avx2"))) void pairWide (ContactVoice& first, ContactVoi
     ContactVoiceStep::runPair<lanes::Double4> (first, second, samples0, band0, samples1, band1, numSamples);
 }
 
-/*  The same AVX2 kernel once more, for processors with AVX-512VL: it may then
-    use 32 vector registers instead of 16, which holds the two voices of a pair
-    (eleven lanes of state each, and their coefficients) without spilling them
-    every sample. The arithmetic is still the 4-lane AVX2 arithmetic; the
-    file is built without contraction, so no fused multiply-add can appear
-    even though AVX-512 would have one.
+/*  The same AVX2 kernel once more, for processors with AVX-512VL and DQ: it
+    may then use 32 vector registers instead of 16, which holds the two voices
+    of a pair (eleven lanes of state each, and their coefficients) without
+    spilling them every sample, and limit a value to a range in one step
+    (vrangepd) instead of two. The arithmetic is still the 4-lane AVX2
+    arithmetic; the file is built without contraction, so no fused
+    multiply-add can appear even though AVX-512 would have one.
 */
-#define JANGLEBOLT_MANY_REGISTERS __attribute__ ((target ("avx2,avx512f,avx512vl")))
+#define JANGLEBOLT_MANY_REGISTERS __attribute__ ((target ("avx2,avx512f,avx512vl,avx512dq")))
 
 JANGLEBOLT_MANY_REGISTERS double stepWideManyRegisters (ContactVoice& voice, double input) noexcept
 {
     ContactVoiceStep::Segment segment;
     double band;
-    ContactVoiceStep::runSegment<lanes::Double4> (voice, segment, &input, &band, 1);
+    ContactVoiceStep::runSegment<lanes::Double4, MagnitudeLimits> (voice, segment, &input, &band, 1);
     return input;
 }
 
 JANGLEBOLT_MANY_REGISTERS void stretchWideManyRegisters (ContactVoice& voice, float* samples, float* band, int numSamples) noexcept
 {
-    ContactVoiceStep::runStretch<lanes::Double4> (voice, samples, band, numSamples);
+    ContactVoiceStep::runStretch<lanes::Double4, MagnitudeLimits> (voice, samples, band, numSamples);
 }
 
 JANGLEBOLT_MANY_REGISTERS void pairWideManyRegisters (ContactVoice& first, ContactVoice& second, float* samples0, float* band0,
                                                       float* samples1, float* band1, int numSamples) noexcept
 {
-    ContactVoiceStep::runPair<lanes::Double4> (first, second, samples0, band0, samples1, band1, numSamples);
+    ContactVoiceStep::runPair<lanes::Double4, MagnitudeLimits> (first, second, samples0, band0, samples1, band1, numSamples);
 }
 
 bool cpuHasAvx2() noexcept
@@ -130,7 +131,8 @@ bool cpuHasAvx2() noexcept
 bool cpuHasAvx512vl() noexcept
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl");
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl")
+           && __builtin_cpu_supports ("avx512dq");
 }
 } // namespace
 

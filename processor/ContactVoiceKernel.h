@@ -19,6 +19,35 @@ alignas (32) inline constexpr double outputWeights[4] = { 1.0, 1.2, 0.9, 0.8 };
 alignas (32) inline constexpr double grainGains[4] = { 0.45, 0.45, 0.45, 1.8 };
 } // namespace materialLanes
 
+/** How the mechanism pass keeps its accelerations, speeds and positions in
+    range: with lanes::clamp, or (AVX-512 builds) with lanes::clampMagnitude,
+    which takes one step where clamp takes two. The values it limits are
+    always numbers (they are made from the conditioned input, finite
+    coefficients and state that was limited the sample before), and for
+    numbers both give the same bits. The pass is a chain of dependent steps
+    from one sample's position to the next, three of them limits, so the
+    shorter form sets a faster pace. */
+struct ClampLimits
+{
+    template <typename V>
+    static JANGLEBOLT_LANES_INLINE V apply (const V& v, double limit) noexcept
+    {
+        return lanes::clamp (v, -limit, limit);
+    }
+};
+
+#if ! defined (__clang__)
+struct MagnitudeLimits
+{
+    static JANGLEBOLT_LANES_INLINE lanes::Double4 apply (const lanes::Double4& v, double limit) noexcept
+    {
+        return lanes::clampMagnitude (v, limit);
+    }
+};
+#else
+using MagnitudeLimits = ClampLimits; // the one-step form is written for GCC only
+#endif
+
 /*  A stretch of samples runs in segments that end where the coefficients are
     next recomputed (every 64 samples), and each segment in four passes:
 
@@ -374,7 +403,7 @@ struct ContactVoiceStep
 
     //==============================================================================
     /** Pass 3. The four mechanisms, one lane per material, held in registers. */
-    template <typename V>
+    template <typename V, typename Limits>
     struct Mechanisms
     {
         static constexpr int groups = 4 / lanes::width<V>;
@@ -449,16 +478,16 @@ struct ContactVoiceStep
                 V p = select<V> (d < splat<V> (0.012), d * d / 0.024, d - 0.006);
                 p = select<V> (d <= zero, zero, p);
 
-                const V acceleration = clamp (-load<V> (voice.omegaSquared + m) * x - load<V> (voice.damping + m) * v
-                                                  + load<V> (voice.contactSpring + m) * p,
-                                              -1.0e9, 1.0e9);
-                v = clamp (v + acceleration * dt, -24000.0, 24000.0);
-                x = clamp (x + v * dt, -3.0, 3.0);
+                const V acceleration = Limits::apply (-load<V> (voice.omegaSquared + m) * x - load<V> (voice.damping + m) * v
+                                                          + load<V> (voice.contactSpring + m) * p,
+                                                      1.0e9);
+                v = Limits::apply (v + acceleration * dt, 24000.0);
+                x = Limits::apply (x + v * dt, 3.0);
                 velocity[g] = v;
                 position[g] = x;
 
                 const V pc = min (p, splat<V> (2.0));
-                const V penetrationRate = clamp ((pc - previousPc[g]) * 24.0, -2.0, 2.0);
+                const V penetrationRate = Limits::apply ((pc - previousPc[g]) * 24.0, 2.0);
                 previousPc[g] = pc;
 
                 slow[g] += (pc - slow[g]) * 0.0005;
@@ -614,14 +643,14 @@ struct ContactVoiceStep
 
     //==============================================================================
     /** One segment of one voice: samples holds the input and receives the texture. */
-    template <typename V, typename Sample>
+    template <typename V, typename Limits = ClampLimits, typename Sample>
     static JANGLEBOLT_LANES_INLINE void runSegment (ContactVoice& voice, Segment& segment, Sample* samples, Sample* band,
                                                    int length) noexcept
     {
         runInputs<V> (voice, segment, samples, band, length);
         runSurface (voice, segment, length);
 
-        Mechanisms<V> mechanisms;
+        Mechanisms<V, Limits> mechanisms;
         mechanisms.loadFrom (voice);
 
         for (int j = 0; j < length; ++j)
@@ -631,7 +660,7 @@ struct ContactVoiceStep
         runTexture<V> (voice, segment, samples, length);
     }
 
-    template <typename V>
+    template <typename V, typename Limits = ClampLimits>
     static JANGLEBOLT_LANES_INLINE void runStretch (ContactVoice& voice, float* samples, float* band, int numSamples) noexcept
     {
         Segment segment;
@@ -639,14 +668,14 @@ struct ContactVoiceStep
         for (int done = 0; done < numSamples;)
         {
             const int length = segmentLength (voice.sampleCounter, numSamples - done);
-            runSegment<V> (voice, segment, samples + done, band + done, length);
+            runSegment<V, Limits> (voice, segment, samples + done, band + done, length);
             done += length;
         }
     }
 
     /** Two voices whose segments line up: their mechanisms advance in one loop,
         so the two independent chains of dependent operations overlap. */
-    template <typename V>
+    template <typename V, typename Limits = ClampLimits>
     static JANGLEBOLT_LANES_INLINE void runPair (ContactVoice& first, ContactVoice& second, float* samples0, float* band0,
                                                 float* samples1, float* band1, int numSamples) noexcept
     {
@@ -660,7 +689,7 @@ struct ContactVoiceStep
                               length);
             runSurfacePair (first, second, segment0, segment1, length);
 
-            Mechanisms<V> mechanisms0, mechanisms1;
+            Mechanisms<V, Limits> mechanisms0, mechanisms1;
             mechanisms0.loadFrom (first);
             mechanisms1.loadFrom (second);
 

@@ -112,6 +112,21 @@ JANGLEBOLT_LANES_INLINE V clamp (const V& v, double low, double high) noexcept
     return min (max (v, splat<V> (low)), splat<V> (high));
 }
 
+/** clamp (v, -limit, limit) for a positive limit, in one instruction instead of
+    two: vrangepd with "smaller magnitude, sign of the first operand" returns v
+    where |v| <= limit and limit with v's sign where it is larger, which is
+    clamp's result bit for bit for every v but NaN (clamp gives -limit, this a
+    NaN). Only for functions built for AVX-512DQ and VL, and only where v
+    cannot be NaN. */
+#if ! defined (__clang__)
+JANGLEBOLT_LANES_INLINE Double4 clampMagnitude (const Double4& v, double limit) noexcept
+{
+    Double4 result;
+    asm ("vrangepd $2, %2, %1, %0" : "=v" (result) : "v" (v), "vm" (splat<Double4> (limit)));
+    return result;
+}
+#endif
+
 template <typename V>
 JANGLEBOLT_LANES_INLINE V abs (const V& v) noexcept
 {

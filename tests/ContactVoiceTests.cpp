@@ -411,8 +411,9 @@ TEST (ContactVoice, BothKernelsComputeIdenticalSamples)
 {
     // The AVX2 build must not change a single bit: the mechanism is chaotic at
     // hard settings, so any rounding difference would grow into a new sound.
-    // The AVX2 kernel comes built twice, for 16 and (with AVX-512VL) for 32
-    // vector registers; on a machine without AVX-512VL both voices run the same.
+    // The AVX2 kernel comes built twice, for 16 and (with AVX-512VL and DQ) for
+    // 32 vector registers and one-step limits; on a machine without them both
+    // voices run the same.
     ContactVoice wide, wideSixteen, baseline;
 
     if (! Access::usesWideKernel (wide))
@@ -775,6 +776,63 @@ TEST (DoubleLanes, TanhMatchesStdTanh)
     EXPECT_EQ (extremes[2], 0.0);
     EXPECT_TRUE (std::signbit (extremes[3]));
 }
+
+#if ! defined (__clang__)
+// The one-instruction clamp exists for functions built for AVX-512DQ and VL.
+__attribute__ ((target ("avx2,avx512f,avx512vl,avx512dq"))) void magnitudeAndPlainClamp (const double* inputs, double limit,
+                                                                                         double* magnitude, double* plain)
+{
+    const auto v = lanes::load<lanes::Double4> (inputs);
+    lanes::store (magnitude, lanes::clampMagnitude (v, limit));
+    lanes::store (plain, lanes::clamp (v, -limit, limit));
+}
+
+TEST (DoubleLanes, ClampMagnitudeMatchesClampForEveryNumber)
+{
+    __builtin_cpu_init();
+
+    if (! (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512dq")))
+        GTEST_SKIP() << "no AVX-512DQ/VL on this machine";
+
+    // Around and at the limits, signed zeros, subnormals, infinities and
+    // values of every size: the bits must be clamp's.
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const double infinity = std::numeric_limits<double>::infinity();
+    std::vector<double> values { 0.0, -0.0, tiny, -tiny, infinity, -infinity, std::numeric_limits<double>::max(),
+                                 -std::numeric_limits<double>::max(), std::numeric_limits<double>::min() };
+
+    for (double limit : { 2.0, 3.0, 24000.0, 1.0e9 })
+        for (double x : { limit, std::nextafter (limit, 0.0), std::nextafter (limit, infinity) })
+        {
+            values.push_back (x);
+            values.push_back (-x);
+        }
+
+    for (double x = 1.0e-300; x < 1.0e300; x *= 1.37)
+    {
+        values.push_back (x);
+        values.push_back (-x);
+    }
+
+    while (values.size() % 4 != 0)
+        values.push_back (1.0);
+
+    int compared = 0;
+
+    for (double limit : { 2.0, 3.0, 24000.0, 1.0e9 })
+        for (size_t i = 0; i < values.size(); i += 4)
+        {
+            double magnitude[4], plain[4];
+            magnitudeAndPlainClamp (values.data() + i, limit, magnitude, plain);
+
+            for (int k = 0; k < 4; ++k, ++compared)
+                ASSERT_EQ (std::memcmp (&magnitude[k], &plain[k], sizeof (double)), 0)
+                    << values[i + (size_t) k] << " limited to " << limit << ": " << magnitude[k] << " instead of " << plain[k];
+        }
+
+    EXPECT_GT (compared, 4000);
+}
+#endif
 
 //==============================================================================
 TEST (ContactVoice, TriggerEdgesAreLimitedByTheModelRate)
