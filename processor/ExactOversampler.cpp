@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 namespace janglebolt
 {
@@ -28,27 +29,63 @@ bool isHalfBandLength (size_t length)
     return length >= 3 && (length - 3) % 4 == 0;
 }
 
-/** Fills frames from four channel pointers. */
+static_assert (laneChannels == 4, "the transposes below move 4 x 4 blocks");
+
+/** Fills frames from four channel pointers. Four samples of each channel are
+    turned into four frames at a time (a 4 x 4 transpose in registers), so
+    each value costs a quarter of a load and a store instead of one each. */
 void interleave (const juce::dsp::AudioBlock<const float>& block, int start, int count, float* frames) noexcept
 {
-    for (int ch = 0; ch < laneChannels; ++ch)
-    {
-        const float* source = block.getChannelPointer ((size_t) ch) + start;
+    const float* sources[laneChannels];
 
-        for (int i = 0; i < count; ++i)
-            frames[i * laneChannels + ch] = source[i];
+    for (int ch = 0; ch < laneChannels; ++ch)
+        sources[ch] = block.getChannelPointer ((size_t) ch) + start;
+
+    int i = 0;
+
+    for (; i + 4 <= count; i += 4)
+    {
+        __m128 row0 = _mm_loadu_ps (sources[0] + i);
+        __m128 row1 = _mm_loadu_ps (sources[1] + i);
+        __m128 row2 = _mm_loadu_ps (sources[2] + i);
+        __m128 row3 = _mm_loadu_ps (sources[3] + i);
+        _MM_TRANSPOSE4_PS (row0, row1, row2, row3);
+        _mm_storeu_ps (frames + (i + 0) * laneChannels, row0);
+        _mm_storeu_ps (frames + (i + 1) * laneChannels, row1);
+        _mm_storeu_ps (frames + (i + 2) * laneChannels, row2);
+        _mm_storeu_ps (frames + (i + 3) * laneChannels, row3);
     }
+
+    for (; i < count; ++i)
+        for (int ch = 0; ch < laneChannels; ++ch)
+            frames[i * laneChannels + ch] = sources[ch][i];
 }
 
 void deinterleave (const float* frames, int count, const juce::dsp::AudioBlock<float>& block, int start) noexcept
 {
-    for (int ch = 0; ch < laneChannels; ++ch)
-    {
-        float* destination = block.getChannelPointer ((size_t) ch) + start;
+    float* destinations[laneChannels];
 
-        for (int i = 0; i < count; ++i)
-            destination[i] = frames[i * laneChannels + ch];
+    for (int ch = 0; ch < laneChannels; ++ch)
+        destinations[ch] = block.getChannelPointer ((size_t) ch) + start;
+
+    int i = 0;
+
+    for (; i + 4 <= count; i += 4)
+    {
+        __m128 row0 = _mm_loadu_ps (frames + (i + 0) * laneChannels);
+        __m128 row1 = _mm_loadu_ps (frames + (i + 1) * laneChannels);
+        __m128 row2 = _mm_loadu_ps (frames + (i + 2) * laneChannels);
+        __m128 row3 = _mm_loadu_ps (frames + (i + 3) * laneChannels);
+        _MM_TRANSPOSE4_PS (row0, row1, row2, row3);
+        _mm_storeu_ps (destinations[0] + i, row0);
+        _mm_storeu_ps (destinations[1] + i, row1);
+        _mm_storeu_ps (destinations[2] + i, row2);
+        _mm_storeu_ps (destinations[3] + i, row3);
     }
+
+    for (; i < count; ++i)
+        for (int ch = 0; ch < laneChannels; ++ch)
+            destinations[ch][i] = frames[i * laneChannels + ch];
 }
 
 bool sameBits (const juce::dsp::AudioBlock<float>& a, const juce::dsp::AudioBlock<float>& b)
