@@ -10,8 +10,8 @@
 
 namespace
 {
-using juce::Justification;
 using juce::Colour;
+using juce::Justification;
 using juce::Rectangle;
 
 // The resting pose of the title letters: each has its own small tilt and lift
@@ -67,7 +67,6 @@ void text (juce::Graphics& g, const juce::String& s, Rectangle<int> area, Justif
 {
     g.drawText (s, area, justification, true);
 }
-
 
 float activityOf (const PanelPaintValues& v)
 {
