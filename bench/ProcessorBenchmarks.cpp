@@ -10,11 +10,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <iostream>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -376,15 +378,19 @@ void BM_SideBySide_BatchTwoJobsOverOne (benchmark::State& state)
         return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     };
 
+    // Wall clock is what parallel work must be judged by, and it takes every
+    // burst of load from elsewhere on the machine: each round pairs one run
+    // of each, and the median of the rounds' ratios leaves such bursts out.
     for (auto _ : state)
     {
-        double one = 0.0, two = 0.0;
-        for (int round = 0; round < 3; ++round)
+        std::vector<double> ratios;
+        for (int round = 0; round < 7; ++round)
         {
-            one += wallSeconds (1);
-            two += wallSeconds (2);
+            const auto one = wallSeconds (1);
+            ratios.push_back (one / wallSeconds (2));
         }
-        state.counters["speedup"] = sideBySide["batch throughput, -j 2 / -j 1 (wall clock)"] = one / two;
+        std::nth_element (ratios.begin(), ratios.begin() + 3, ratios.end());
+        state.counters["speedup"] = sideBySide["batch throughput, -j 2 / -j 1 (wall clock)"] = ratios[3];
     }
     options.outputFolder->deleteRecursively();
 }
