@@ -1,5 +1,5 @@
 #include "processor/ContactVoice.h"
-#include "tests/reference/ReferenceContactVoice.h"
+#include "tests/processor/reference/ReferenceContactVoice.h"
 
 #include <benchmark/benchmark.h>
 

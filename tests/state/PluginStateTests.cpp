@@ -53,6 +53,11 @@ namespace
         std::function<juce::MemoryBlock (juce::ValueTree)> makeBlock;
     };
 
+    void PrintTo (const RejectedStateCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
+
     std::function<juce::MemoryBlock (juce::ValueTree)> editTree (std::function<void (juce::ValueTree&)> edit)
     {
         return [edit] (juce::ValueTree tree)
@@ -338,6 +343,11 @@ namespace
         std::function<void (juce::ValueTree&)> edit;
         std::function<void (JangleboltProcessor&)> check;
     };
+
+    void PrintTo (const AcceptedStateCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
 
     const std::vector<AcceptedStateCase>& acceptedStateCases()
     {

@@ -47,6 +47,11 @@ namespace
         const char* message;
     };
 
+    void PrintTo (const FailingLoadCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
+
     juce::File presetWith (const juce::File& folder, const juce::String& text)
     {
         return writeFile (folder.getChildFile ("case.janglebolt"), text);

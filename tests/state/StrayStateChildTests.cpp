@@ -5,7 +5,7 @@
 
 #include "StateTestSupport.h"
 
-#include "../ProcessorTestUtilities.h"
+#include "ProcessorTestUtilities.h"
 
 #include <cmath>
 #include <limits>

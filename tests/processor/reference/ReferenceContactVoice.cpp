@@ -1,4 +1,4 @@
-#include "tests/reference/ReferenceContactVoice.h"
+#include "tests/processor/reference/ReferenceContactVoice.h"
 
 #include <algorithm>
 #include <cmath>

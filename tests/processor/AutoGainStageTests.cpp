@@ -342,6 +342,11 @@ struct SilenceCase
     int silenceSamples;
 };
 
+void PrintTo (const SilenceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class AutoGainSilence : public ::testing::TestWithParam<SilenceCase>
 {
 };

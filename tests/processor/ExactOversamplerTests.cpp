@@ -202,6 +202,13 @@ struct RateCase
     std::vector<int> blockSizes;
 };
 
+void PrintTo (const RateCase& c, std::ostream* os)
+{
+    *os << c.sampleRate << " Hz, " << (c.channels == 1 ? "mono" : "stereo") << ", blocks";
+    for (int size : c.blockSizes)
+        *os << " " << size;
+}
+
 class ProcessorWithExactOversampler : public ::testing::TestWithParam<RateCase>
 {
 };

@@ -333,6 +333,13 @@ struct RobustnessCase
     std::vector<int> blockSizes;
 };
 
+void PrintTo (const RobustnessCase& c, std::ostream* os)
+{
+    *os << c.sampleRate << " Hz, blocks";
+    for (int size : c.blockSizes)
+        *os << " " << size;
+}
+
 class ProcessorRobustness : public ::testing::TestWithParam<RobustnessCase>
 {
 };

@@ -80,7 +80,10 @@ TEST_P (AboutOverlayPalettes, CodeReadsDarkOnLightAndScansToTheSupportAddress)
 }
 
 // A dark palette and the light one.
-INSTANTIATE_TEST_SUITE_P (DarkAndLight, AboutOverlayPalettes, ::testing::Values (0, 2));
+INSTANTIATE_TEST_SUITE_P (DarkAndLight,
+                          AboutOverlayPalettes,
+                          ::testing::Values (0, 2),
+                          [] (const ::testing::TestParamInfo<int>& testInfo) { return "Palette" + std::to_string (testInfo.param); });
 
 TEST_F (AboutOverlayShown, ClicksOutsideTheCardAndEscapeClose)
 {

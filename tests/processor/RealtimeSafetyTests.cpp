@@ -13,6 +13,13 @@ struct RealtimeCase
     int blockSize;
 };
 
+// GoogleTest prints the case this way instead of as a byte dump.
+void PrintTo (const RealtimeCase& c, std::ostream* os)
+{
+    *os << (c.channels == 1 ? "mono" : "stereo") << (c.hostBypassed ? ", bypassed by the host" : "")
+        << (c.listening ? ", listening" : "") << ", block " << c.blockSize;
+}
+
 class RealtimeSafety : public ::testing::TestWithParam<RealtimeCase>
 {
 };

@@ -52,7 +52,10 @@ TEST_P (EditorPicture, ShowsThePaletteWhereAUserLooks)
     EXPECT_COLOUR_NEAR (at (image, { 1165, 762 }), p.accent, 1) << "right output row is full";
 }
 
-INSTANTIATE_TEST_SUITE_P (AllPalettes, EditorPicture, ::testing::Range (0, numPalettes));
+INSTANTIATE_TEST_SUITE_P (AllPalettes,
+                          EditorPicture,
+                          ::testing::Range (0, numPalettes),
+                          [] (const ::testing::TestParamInfo<int>& testInfo) { return "Palette" + std::to_string (testInfo.param); });
 
 TEST (EditorPicture, InvertedTriggerEdgesDrawTheSameBand)
 {

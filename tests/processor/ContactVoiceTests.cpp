@@ -1,6 +1,6 @@
 #include "processor/ContactVoice.h"
 #include "processor/DoubleLanes.h"
-#include "tests/reference/ReferenceContactVoice.h"
+#include "tests/processor/reference/ReferenceContactVoice.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +89,11 @@ struct ReferenceCase
     std::vector<Change> changes;
     double inputGain = 1.0;
 };
+
+void PrintTo (const ReferenceCase& c, std::ostream* os)
+{
+    *os << c.name << " at " << c.modelRate << " Hz";
+}
 
 std::vector<ReferenceCase> referenceCases()
 {
