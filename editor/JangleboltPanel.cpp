@@ -267,6 +267,10 @@ void JangleboltPanel::addNamedSlider (const juce::String& parameterId,
     };
     slider.onDragStart = [this, parameterId] { processor.beginParameterGesture (parameterId); };
     slider.onDragEnd = [this, parameterId] { processor.endParameterGesture (parameterId); };
+    // A double-click away from the thumb first moves it there: the reset
+    // takes that step with it, so one Undo goes back to before the click.
+    slider.onPress = [this] (const juce::MouseEvent& e) { doubleClickEdit.pressed (e); };
+    slider.onDoubleClick = [this] (const juce::MouseEvent& e) { doubleClickEdit.doubleClicked (e); };
 
     slider.setBounds (x, y + 4, width, 58);
     record->nameLabel.setText (name, juce::dontSendNotification);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/AboutOverlay.h"
+#include "editor/DoubleClickEdit.h"
 #include "editor/FlatLook.h"
 #include "editor/ListenButton.h"
 #include "editor/Palette.h"
@@ -41,7 +42,7 @@ public:
     /** One slider record per named parameter slider, in creation order. */
     struct NamedSlider
     {
-        juce::Slider slider;
+        ResettableSlider slider;
         juce::Label nameLabel;
         juce::Label leftRangeLabel;
         juce::Label rightRangeLabel;
@@ -114,6 +115,7 @@ private:
     FlatLook flatLook;
     Palette palette;
     TextTiles textTiles;
+    DoubleClickEdit doubleClickEdit{ processor };
     juce::TooltipWindow tooltipWindow;
     std::vector<std::unique_ptr<NamedSlider>> namedSliders;
 

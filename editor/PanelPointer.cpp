@@ -40,6 +40,7 @@ void JangleboltPanel::mouseDown (const juce::MouseEvent& e)
     // A press that arrives while a drag is still open (a release lost to
     // another window) first closes that drag, so gestures stay balanced.
     finishPointerDrags();
+    doubleClickEdit.pressed (e);
 
     if (hits (panelLayout::contactDisplayArea, e))
     {
@@ -97,6 +98,9 @@ void JangleboltPanel::mouseDoubleClick (const juce::MouseEvent& e)
         processor.endTransaction();
     }
 
+    // The first press of the double-click may have jumped a handle to the
+    // pointer; that step and the reset are undone together.
+    doubleClickEdit.doubleClicked (e);
     refreshFromProcessor();
     repaint();
 }

@@ -65,6 +65,14 @@ public:
     void endParameterGesture (const juce::String& parameterId);
     /** Closes an open drag and every open transaction (at most one undo step). */
     void finishPendingEdits();
+    /** A mark in the undo history: every step recorded from now on comes after it. */
+    std::uint64_t markUndoHistory() const;
+    /** Turns the steps recorded since `mark` into one step, from the sound
+        before the first to the sound after the last (none when they cancel
+        out). A double-click uses it: the press that starts it may already
+        have recorded a step of its own. Nothing happens while an edit is
+        open, or when a step recorded since then was undone. */
+    void joinStepsSince (std::uint64_t mark);
     bool canUndo() const;
     bool canRedo() const;
     void undo();
@@ -148,6 +156,7 @@ private:
     std::array<janglebolt::SoundSnapshot, 2> abSlots;
     int activeAB = 0;
     int transactionDepth = 0;
+    std::uint64_t recordedSteps = 0;
     juce::String gestureParameterId;
     /** Children of a restored state that a later version may have written but
         that must never reach a parameter; kept aside and saved again. */

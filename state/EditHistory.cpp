@@ -95,7 +95,7 @@ void JangleboltProcessor::endTransaction()
     if (haveSameSound (transactionStart, now))
         return;
 
-    undoHistory.push_back ({ std::move (transactionStart), std::move (now) });
+    undoHistory.push_back ({ std::move (transactionStart), std::move (now), recordedSteps++ });
 
     if (undoHistory.size() > maximumUndoSteps)
         undoHistory.erase (undoHistory.begin());
@@ -146,6 +146,36 @@ void JangleboltProcessor::finishPendingEdits()
 
     while (transactionDepth > 0)
         endTransaction();
+}
+
+std::uint64_t JangleboltProcessor::markUndoHistory() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return recordedSteps;
+}
+
+void JangleboltProcessor::joinStepsSince (std::uint64_t mark)
+{
+    const juce::ScopedLock lock (stateLock);
+
+    if (transactionDepth != 0)
+        return;
+
+    // Steps are recorded in increasing serials, so the ones since the mark
+    // are the newest; one that was undone meanwhile breaks the run.
+    auto first = undoHistory.end();
+    while (first != undoHistory.begin() && std::prev (first)->serial >= mark)
+        --first;
+
+    const auto joinedCount = std::distance (first, undoHistory.end());
+    if (joinedCount < 2 || redoHistory.size() > 0)
+        return;
+
+    HistoryEntry joined { std::move (first->before), std::move (undoHistory.back().after), undoHistory.back().serial };
+    undoHistory.erase (first, undoHistory.end());
+
+    if (! haveSameSound (joined.before, joined.after))
+        undoHistory.push_back (std::move (joined));
 }
 
 bool JangleboltProcessor::canUndo() const

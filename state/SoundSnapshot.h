@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace janglebolt
@@ -23,6 +24,8 @@ struct HistoryEntry
 {
     SoundSnapshot before;
     SoundSnapshot after;
+    /** Counts the steps ever recorded: this one was recorded as number `serial`. */
+    std::uint64_t serial = 0;
 };
 
 } // namespace janglebolt

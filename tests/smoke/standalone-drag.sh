@@ -75,12 +75,13 @@ quit_through_close_button() {
     [ "$status" -eq 0 ] || { echo "the program exited with status $status" >&2; exit 1; }
 }
 
-saved_contact() {
+saved_value() {
     local settings
     settings="$(find "$home" -name '*.settings' | head -n 1)"
     [ -n "$settings" ] || { echo "no settings file was written" >&2; exit 1; }
-    python3 "$here/saved-parameter.py" "$settings" contact
+    python3 "$here/saved-parameter.py" "$settings" "$1"
 }
+saved_contact() { saved_value contact; }
 
 # 1. A first run saves the state the drag starts from.
 start_program
@@ -114,6 +115,56 @@ before, after = float(sys.argv[1]), float(sys.argv[2])
 expected = min(1.0, before + 60 / 240)
 if abs(after - expected) > 0.005:
     sys.exit(f"contact is {after}, expected {expected} after a 60-pixel drag down")
+PY
+
+# 2b. Double-clicks: the first press of a double-click already moves a slider's
+#     thumb or a trigger handle to the pointer, yet one Ctrl+Z must take the
+#     whole double-click back. Positions in the panel: the Tightness track
+#     runs along y 537 from x 322 to 582; the trigger track along y 752, where
+#     x = 36 + 530 ln(f / 30) / ln(600) (80 Hz at 117, 200 Hz at 193, 700 Hz at 297).
+trigger_y=$((panel_y + 752))
+start_program
+xdotool mousemove $((panel_x + 522)) $((panel_y + 537)) click 1
+sleep 0.6
+xdotool mousemove $((panel_x + 117)) "$trigger_y" mousedown 1
+for x in 130 150 170 193; do
+    xdotool mousemove $((panel_x + x)) "$trigger_y"
+    sleep 0.05
+done
+xdotool mouseup 1
+quit_through_close_button
+set_tightness="$(saved_value tightness)" set_low="$(saved_value triggerLow)" set_high="$(saved_value triggerHigh)"
+
+double_click_both() {
+    xdotool mousemove $((panel_x + 362)) $((panel_y + 537)) click --repeat 2 --delay 90 1
+    sleep 0.6
+    xdotool mousemove $((panel_x + 297)) "$trigger_y" click --repeat 2 --delay 90 1
+    sleep 0.6
+}
+start_program
+double_click_both
+xdotool key ctrl+z ctrl+z
+quit_through_close_button
+undone="$(saved_value tightness) $(saved_value triggerLow) $(saved_value triggerHigh)"
+
+start_program
+double_click_both
+quit_through_close_button
+reset="$(saved_value tightness) $(saved_value triggerLow) $(saved_value triggerHigh)"
+
+echo "tightness, low and high edges: set $set_tightness $set_low $set_high;"
+echo "  double-clicked $reset; double-clicked and undone twice $undone"
+python3 - "$set_tightness $set_low $set_high" "$reset" "$undone" << 'PY'
+import sys
+set_values, reset, undone = ([float(v) for v in arg.split()] for arg in sys.argv[1:])
+def near(a, b):
+    return abs(a - b) <= 1e-4 * max(1.0, abs(b))
+if not near(reset[0], 0.57) or not near(reset[1], 80) or not near(reset[2], 12000):
+    sys.exit(f"the double-clicks did not reset Tightness and the trigger range: {reset}")
+if near(set_values[0], 0.57) or near(set_values[1], 80):
+    sys.exit(f"the values set before the double-clicks were the defaults already: {set_values}")
+if not all(near(u, s) for u, s in zip(undone, set_values)):
+    sys.exit(f"two Ctrl+Z after two double-clicks left {undone}, not the values before them {set_values}")
 PY
 
 open_settings_menu() {

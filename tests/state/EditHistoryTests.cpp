@@ -226,6 +226,38 @@ TEST (EditHistory, TogglingBypassOrAutoGainIsUndoableAndNeverModifiesThePreset)
 }
 
 //==============================================================================
+TEST (EditHistory, JoiningTakesOnlyTheStepsSinceTheMark)
+{
+    JangleboltProcessor processor;
+    processor.setParameterValue ("tone", 0.2f); // before the mark: stays a step of its own
+
+    const auto mark = processor.markUndoHistory();
+    processor.setParameterValue ("contact", 0.9f);
+    processor.setParameterValue ("weight", 0.1f);
+    processor.joinStepsSince (mark);
+    EXPECT_EQ (Access::undoSteps (processor), 2u);
+
+    processor.undo();
+    EXPECT_NEAR (processor.getParameterValue ("contact"), 0.64f, 1.0e-6f);
+    EXPECT_NEAR (processor.getParameterValue ("weight"), 0.36f, 1.0e-6f);
+    EXPECT_NEAR (processor.getParameterValue ("tone"), 0.2f, 1.0e-6f);
+
+    // Steps that cancel out leave nothing to undo; a step undone since the
+    // mark breaks the run, and nothing is joined.
+    const auto second = processor.markUndoHistory();
+    processor.setParameterValue ("mix", 0.9f);
+    processor.setParameterValue ("mix", 0.35f);
+    processor.joinStepsSince (second);
+    EXPECT_EQ (Access::undoSteps (processor), 1u);
+
+    const auto third = processor.markUndoHistory();
+    processor.setParameterValue ("mix", 0.9f);
+    processor.undo();
+    processor.setParameterValue ("mix", 0.5f);
+    processor.joinStepsSince (third);
+    EXPECT_EQ (Access::undoSteps (processor), 2u);
+}
+
 TEST (ABSlots, SwitchingKeepsBypassAndAutoGain)
 {
     JangleboltProcessor processor;
