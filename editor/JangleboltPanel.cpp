@@ -419,7 +419,7 @@ bool JangleboltPanel::refreshFromProcessor()
     {
         const auto correction = processor.autoGainDb.load();
         autoGainButton.setButtonText ("Auto Gain " + juce::String (correction >= 0.0f ? "+" : "") +
-                                      juce::String (correction, 1) + " dB");
+                                      withDecimals (correction, 1) + " dB");
     }
     else
     {

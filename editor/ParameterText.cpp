@@ -2,24 +2,26 @@
 
 #include "state/UntrustedNumbers.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace
 {
+// std::to_chars writes as printf does in the "C" locale, whatever locale the
+// host process has switched on: a value box never shows a decimal comma that
+// it could not read back.
+juce::String charsOf (double value, std::chars_format format, int precision)
+{
+    // Fixed notation of the largest double needs 309 digits before the point.
+    char text[400];
+    const auto result = std::to_chars (text, text + sizeof (text), value, format, precision);
+    return result.ec == std::errc() ? juce::String (text, (size_t) (result.ptr - text)) : juce::String();
+}
+
 // Six significant digits, no trailing zeros, exponent only for extreme values.
 juce::String defaultNotation (double value)
 {
-    char text[32];
-    std::snprintf (text, sizeof (text), "%g", value);
-    return text;
-}
-
-juce::String withDecimals (double value, int decimals)
-{
-    char text[48];
-    std::snprintf (text, sizeof (text), "%.*f", decimals, value);
-    return text;
+    return charsOf (value, std::chars_format::general, 6);
 }
 
 bool isTriggerEdge (const juce::String& id)
@@ -27,6 +29,11 @@ bool isTriggerEdge (const juce::String& id)
     return id == "triggerLow" || id == "triggerHigh";
 }
 } // namespace
+
+juce::String withDecimals (double value, int decimals)
+{
+    return charsOf (value, std::chars_format::fixed, juce::jlimit (0, 17, decimals));
+}
 
 juce::String formatParameterText (const juce::String& parameterId, double value)
 {

@@ -11,3 +11,7 @@ juce::String formatParameterText (const juce::String& parameterId, double value)
     for the same units ("2.5k" and "2.5 kHz" are 2500 Hz for the trigger edges).
     Text that does not start with a number reads as 0. */
 double parseParameterText (const juce::String& parameterId, const juce::String& text);
+
+/** The value in fixed notation with `decimals` digits after a decimal point,
+    the same in every locale. */
+juce::String withDecimals (double value, int decimals);
