@@ -11,14 +11,47 @@ constexpr float frameTint = 0.045f;
 constexpr int sliderBoxWidth = 94;
 constexpr int sliderBoxHeight = 24;
 constexpr int sliderTrackTop = 28;
+
+// Every text the framework draws for us stays readable: at least the 4.5:1
+// contrast that accessibility guidelines ask of normal text.
+constexpr float readableContrast = 4.5f;
+
+float relativeLuminance (juce::Colour c)
+{
+    const auto linear = [] (juce::uint8 channel)
+    {
+        const auto v = (float)channel / 255.0f;
+        return v <= 0.03928f ? v / 12.92f : std::pow ((v + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * linear (c.getRed()) + 0.7152f * linear (c.getGreen()) + 0.0722f * linear (c.getBlue());
+}
+
+// The faintest mix of ink into the background that still reads clearly.
+juce::Colour dimmedInk (const Palette& palette)
+{
+    for (float share = 0.5f; share < 1.0f; share += 0.05f)
+    {
+        const auto colour = palette.background.interpolatedWith (palette.ink, share);
+        if (contrastRatio (colour, palette.background) >= readableContrast)
+            return colour;
+    }
+    return palette.ink;
+}
 } // namespace
+
+float contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto la = relativeLuminance (a);
+    const auto lb = relativeLuminance (b);
+    return (juce::jmax (la, lb) + 0.05f) / (juce::jmin (la, lb) + 0.05f);
+}
 
 bool isLinkButton (const juce::Component& button)
 {
     return (bool)button.getProperties().getWithDefault ("link", false);
 }
 
-FlatLook::FlatLook() : palette (paletteForIndex (0)) {}
+FlatLook::FlatLook() : palette (paletteForIndex (0)), disabledMenuText (dimmedInk (palette)) {}
 
 FlatLook::~FlatLook() = default;
 
@@ -40,6 +73,40 @@ void FlatLook::applyPalette (const Palette& newPalette)
     setColour (juce::Slider::textBoxBackgroundColourId, clear);
     setColour (juce::TooltipWindow::backgroundColourId, palette.ink);
     setColour (juce::TooltipWindow::textColourId, palette.background);
+
+    // The rest of what the framework draws from this look: menu headers,
+    // selected and edited text, the caret, and the alert and file-browser
+    // windows built from it. Left alone, these keep the framework's colours,
+    // which are meant for a dark grey window (white headers on palette 2's
+    // cream, for one).
+    disabledMenuText = dimmedInk (palette);
+    setColour (juce::PopupMenu::headerTextColourId, palette.ink);
+    setColour (juce::TextEditor::highlightedTextColourId, palette.background);
+    setColour (juce::TextEditor::outlineColourId, palette.muted);
+    setColour (juce::TextEditor::focusedOutlineColourId, palette.accent);
+    setColour (juce::CaretComponent::caretColourId, palette.ink);
+    setColour (juce::Label::textWhenEditingColourId, palette.ink);
+    setColour (juce::Label::backgroundWhenEditingColourId, palette.background);
+    setColour (juce::Label::outlineWhenEditingColourId, palette.accent);
+    setColour (juce::Slider::textBoxHighlightColourId, palette.accent);
+    setColour (juce::TooltipWindow::outlineColourId, palette.ink);
+    setColour (juce::AlertWindow::backgroundColourId, palette.background);
+    setColour (juce::AlertWindow::textColourId, palette.ink);
+    setColour (juce::AlertWindow::outlineColourId, palette.muted);
+    setColour (juce::ListBox::backgroundColourId, palette.background);
+    setColour (juce::ListBox::textColourId, palette.ink);
+    setColour (juce::DirectoryContentsDisplayComponent::textColourId, palette.ink);
+    setColour (juce::DirectoryContentsDisplayComponent::highlightColourId, palette.accent);
+    setColour (juce::DirectoryContentsDisplayComponent::highlightedTextColourId, palette.background);
+    setColour (juce::FileBrowserComponent::currentPathBoxBackgroundColourId, palette.background);
+    setColour (juce::FileBrowserComponent::currentPathBoxTextColourId, palette.ink);
+    setColour (juce::FileBrowserComponent::filenameBoxBackgroundColourId, palette.background);
+    setColour (juce::FileBrowserComponent::filenameBoxTextColourId, palette.ink);
+    setColour (juce::FileChooserDialogBox::titleTextColourId, palette.ink);
+    setColour (juce::ComboBox::backgroundColourId, palette.background);
+    setColour (juce::ComboBox::textColourId, palette.ink);
+    setColour (juce::ComboBox::outlineColourId, palette.muted);
+    setColour (juce::ComboBox::arrowColourId, palette.ink);
 }
 
 void FlatLook::drawButtonBackground (
@@ -122,7 +189,54 @@ juce::Label* FlatLook::createSliderTextBox (juce::Slider& slider)
     auto* label = juce::LookAndFeel_V4::createSliderTextBox (slider);
     label->setFont (editorFont (17.0f, true));
     label->setJustificationType (juce::Justification::centredRight);
+
+    // The framework builds the box's text editor from the box's transparent
+    // background with the alpha forced to 1: an opaque black box. While
+    // typing, the box shows the panel's own background, ink text and an
+    // accent outline instead.
+    label->setColour (juce::TextEditor::backgroundColourId, palette.background);
+    label->setColour (juce::TextEditor::textColourId, palette.ink);
+    label->setColour (juce::TextEditor::outlineColourId, palette.accent);
+    label->setColour (juce::TextEditor::focusedOutlineColourId, palette.accent);
+    label->setColour (juce::TextEditor::highlightColourId, palette.accent);
+    label->setColour (juce::TextEditor::highlightedTextColourId, palette.background);
+    label->setColour (juce::CaretComponent::caretColourId, palette.ink);
+
+    // The typed text stays where the value stood, at the right of the box.
+    label->onEditorShow = [label]
+    {
+        if (auto* editor = label->getCurrentTextEditor())
+        {
+            editor->setJustification (label->getJustificationType());
+            editor->setBorder (label->getBorderSize());
+        }
+    };
     return label;
+}
+
+void FlatLook::drawPopupMenuItem (juce::Graphics& g,
+                                  const juce::Rectangle<int>& area,
+                                  bool isSeparator,
+                                  bool isActive,
+                                  bool isHighlighted,
+                                  bool isTicked,
+                                  bool hasSubMenu,
+                                  const juce::String& text,
+                                  const juce::String& shortcutKeyText,
+                                  const juce::Drawable* icon,
+                                  const juce::Colour* textColour)
+{
+    // The framework halves the alpha of an item that cannot be chosen, which
+    // leaves it unreadable on most palettes; it gets its own dimmed colour.
+    if (!isActive && !isSeparator && textColour == nullptr)
+    {
+        juce::LookAndFeel_V4::drawPopupMenuItem (
+            g, area, false, true, false, isTicked, hasSubMenu, text, shortcutKeyText, icon, &disabledMenuText);
+        return;
+    }
+
+    juce::LookAndFeel_V4::drawPopupMenuItem (
+        g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text, shortcutKeyText, icon, textColour);
 }
 
 juce::Slider::SliderLayout FlatLook::getSliderLayout (juce::Slider& slider)

@@ -36,11 +36,32 @@ public:
     juce::Label* createSliderTextBox (juce::Slider&) override;
     juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
 
+    void drawPopupMenuItem (juce::Graphics&,
+                            const juce::Rectangle<int>& area,
+                            bool isSeparator,
+                            bool isActive,
+                            bool isHighlighted,
+                            bool isTicked,
+                            bool hasSubMenu,
+                            const juce::String& text,
+                            const juce::String& shortcutKeyText,
+                            const juce::Drawable* icon,
+                            const juce::Colour* textColour) override;
+
+    /** The text of a menu item that cannot be chosen: dimmer than `ink`, yet
+        still readable on the menu's background. */
+    juce::Colour getDisabledMenuTextColour() const noexcept { return disabledMenuText; }
+
 private:
     Palette palette;
+    juce::Colour disabledMenuText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FlatLook)
 };
+
+/** The contrast ratio of two opaque colours, from 1 (the same) to 21
+    (black on white), by the relative luminance of the sRGB channels. */
+float contrastRatio (juce::Colour a, juce::Colour b);
 
 /** True when the button carries the "link" property. */
 bool isLinkButton (const juce::Component& button);
