@@ -1,0 +1,118 @@
+// The standalone program: the framework's standalone application with its
+// defaults (window, audio settings, settings file), plus two things it lacks.
+// A quit the system asks for (logout, shutdown, Ctrl+C, a closed terminal)
+// saves like the close button does, and the sound is written to the settings
+// file shortly after it changes, so a crash loses at most the last seconds.
+
+#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
+#include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include "shells/QuitSignals.h"
+#include "shells/StateAutosave.h"
+
+namespace
+{
+// What must survive a crash: the saved state without the auto-gain
+// correction, which drifts with every block of audio and alone is no reason
+// to write (it is written with everything else when something else changes).
+juce::String describeSound (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    if (xml == nullptr)
+        return {};
+    xml->removeAttribute ("autoGainDb");
+    return xml->toString (juce::XmlElement::TextFormat().singleLine());
+}
+
+class JangleboltStandaloneApp final : public juce::JUCEApplication
+{
+public:
+    JangleboltStandaloneApp()
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = getApplicationName();
+        options.filenameSuffix = ".settings";
+        options.osxLibrarySubFolder = "Application Support";
+#if JUCE_LINUX || JUCE_BSD
+        options.folderName = "~/.config";
+#else
+        options.folderName = "";
+#endif
+        appProperties.setStorageParameters (options);
+    }
+
+    const juce::String getApplicationName() override { return JucePlugin_Name; }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
+    {
+        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
+            getApplicationName(),
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            appProperties.getUserSettings(),
+            false);
+        mainWindow->setVisible (true);
+
+        auto& holder = *mainWindow->pluginHolder;
+        autosave = std::make_unique<StateAutosave> ([&holder] { return describeSound (*holder.processor); },
+                                                    [&holder] { holder.savePluginState(); },
+                                                    [this] { appProperties.saveIfNeeded(); });
+
+        // Ctrl+C, a closed terminal or a logout quit as the close button does.
+        quitSignals = std::make_unique<QuitSignals> (
+            []
+            {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            });
+    }
+
+    void shutdown() override
+    {
+        quitSignals = nullptr;
+        autosave = nullptr;
+        mainWindow = nullptr;
+        appProperties.saveIfNeeded();
+    }
+
+    void systemRequestedQuit() override
+    {
+        if (mainWindow != nullptr)
+            mainWindow->pluginHolder->savePluginState();
+
+        // Open menus and dialogs close first; the quit is asked again after them.
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        {
+            juce::Timer::callAfterDelay (100,
+                                         []
+                                         {
+                                             if (auto* app = juce::JUCEApplicationBase::getInstance())
+                                                 app->systemRequestedQuit();
+                                         });
+        }
+        else
+        {
+            quit();
+        }
+    }
+
+private:
+    juce::ApplicationProperties appProperties;
+    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<StateAutosave> autosave;
+    std::unique_ptr<QuitSignals> quitSignals;
+};
+} // namespace
+
+juce::JUCEApplicationBase* juce_CreateApplication();
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new JangleboltStandaloneApp();
+}
