@@ -190,17 +190,13 @@ juce::Label* FlatLook::createSliderTextBox (juce::Slider& slider)
     label->setFont (editorFont (17.0f, true));
     label->setJustificationType (juce::Justification::centredRight);
 
-    // The framework builds the box's text editor from the box's transparent
-    // background with the alpha forced to 1: an opaque black box. While
-    // typing, the box shows the panel's own background, ink text and an
-    // accent outline instead.
+    // The framework gives the box's text editor the box's transparent
+    // background with the alpha forced to 1 (an opaque black box) and its
+    // transparent outline. While typing, the box shows the panel's own
+    // background framed in the accent colour instead; ink text, the accent
+    // selection, the caret and the focused outline come from applyPalette.
     label->setColour (juce::TextEditor::backgroundColourId, palette.background);
-    label->setColour (juce::TextEditor::textColourId, palette.ink);
     label->setColour (juce::TextEditor::outlineColourId, palette.accent);
-    label->setColour (juce::TextEditor::focusedOutlineColourId, palette.accent);
-    label->setColour (juce::TextEditor::highlightColourId, palette.accent);
-    label->setColour (juce::TextEditor::highlightedTextColourId, palette.background);
-    label->setColour (juce::CaretComponent::caretColourId, palette.ink);
 
     // The typed text stays where the value stood, at the right of the box.
     label->onEditorShow = [label]

@@ -168,7 +168,7 @@ void JangleboltProcessor::joinStepsSince (std::uint64_t mark)
         --first;
 
     const auto joinedCount = std::distance (first, undoHistory.end());
-    if (joinedCount < 2 || redoHistory.size() > 0)
+    if (joinedCount < 2 || ! redoHistory.empty())
         return;
 
     HistoryEntry joined { std::move (first->before), std::move (undoHistory.back().after), undoHistory.back().serial };

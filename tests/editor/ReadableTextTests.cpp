@@ -22,11 +22,12 @@ std::vector<TextPair> textPairs (FlatLook& look, const Palette& palette)
     using namespace juce;
     const auto c = [&look] (int id) { return look.findColour (id); };
 
-    // What a slider's value box uses while its text is being typed.
+    // What a slider's value box uses while its text is being typed; the box
+    // sits in its slider, which takes the look, as on the panel.
     Slider slider;
     slider.setLookAndFeel (&look);
     std::unique_ptr<Label> box (look.createSliderTextBox (slider));
-    slider.setLookAndFeel (nullptr);
+    slider.addChildComponent (*box);
 
     return {
         { "menu item", c (PopupMenu::textColourId), c (PopupMenu::backgroundColourId) },

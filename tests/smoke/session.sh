@@ -1,7 +1,15 @@
-# Shared by the standalone's window tests (sourced, not run): a temporary home
-# folder, starting the program until its panel is drawn, quitting through the
-# close button, and reading a parameter back from the saved settings.
-# Expects $program, $screenshot and $here to be set.
+# Shared by the standalone's window tests (sourced, not run, with the test's
+# own arguments: PROGRAM SCREENSHOT): a temporary home folder, starting the
+# program until its panel is drawn, quitting through the close button, and
+# reading a parameter back from the saved settings. Expects $here to be set.
+
+program="$1"
+screenshot="$2"
+
+if [ -z "${DISPLAY:-}" ]; then
+    echo "no DISPLAY: run under xvfb-run" >&2
+    exit 1
+fi
 
 home="$(mktemp -d)"
 pid=""

@@ -10,16 +10,8 @@
 # with the Settings menu open: the program must exit cleanly.
 set -euo pipefail
 
-program="$1"
-screenshot="$2"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-
-if [ -z "${DISPLAY:-}" ]; then
-    echo "no DISPLAY: run under xvfb-run" >&2
-    exit 1
-fi
-
-source "$here/session.sh"
+source "$here/session.sh" "$@"
 
 saved_contact() { saved_value contact; }
 

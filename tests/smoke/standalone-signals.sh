@@ -9,16 +9,8 @@
 #   its defaults, and writes a whole file again when it quits.
 set -euo pipefail
 
-program="$1"
-screenshot="$2"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-
-if [ -z "${DISPLAY:-}" ]; then
-    echo "no DISPLAY: run under xvfb-run" >&2
-    exit 1
-fi
-
-source "$here/session.sh"
+source "$here/session.sh" "$@"
 
 # Material button i of the panel (Wire, Sheet Metal, Wood, Paper).
 click_material() { xdotool mousemove $((panel_x + 1036)) $((panel_y + 210 + 42 * $1)) click 1; }
