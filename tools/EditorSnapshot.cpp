@@ -3,6 +3,7 @@
 #include "OfflineRenderer.h"
 #include "editor/JangleboltEditor.h"
 #include "editor/JangleboltPanel.h"
+#include "editor/PanelLayout.h"
 
 namespace janglebolt::snapshot
 {
@@ -45,13 +46,54 @@ juce::Result playThrough (JangleboltProcessor& processor, const juce::File& audi
     return juce::Result::ok();
 }
 
-juce::Image drawEditor (JangleboltProcessor& processor, int windowWidth, bool withAboutCard)
+namespace
 {
-    JangleboltEditor editor (processor);
+    /** The panel's button standing at `bounds`: the component the real menu is attached to. */
+    juce::Component* findButtonAt (JangleboltPanel& panel, juce::Rectangle<int> bounds)
+    {
+        for (auto* child : panel.getChildren())
+            if (dynamic_cast<juce::Button*> (child) != nullptr && child->getBounds() == bounds)
+                return child;
+        return nullptr;
+    }
+
+    /** Opens the menu as the button would, but inside the panel rather than in
+        a window of its own, so that it is part of the drawn image. It takes
+        the panel's scale and look, as the real menu does. */
+    void openMenu (JangleboltPanel& panel, const juce::String& name)
+    {
+        const bool settings = name == "settings";
+        auto* target = findButtonAt (panel, settings ? panelLayout::settings.bounds : panelLayout::presetName.bounds);
+        jassert (target != nullptr);
+
+        juce::Array<juce::File> listedFiles;
+        auto menu = settings ? panel.createSettingsMenu() : panel.createPresetMenu (listedFiles);
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target).withParentComponent (&panel));
+    }
+} // namespace
+
+juce::Image drawEditor (JangleboltProcessor& processor, int windowWidth, const PanelView& view)
+{
+    if (view.listenHeld)
+        processor.listenActive.store (true);
+
+    JangleboltEditor editor (processor, view.userPresetsFolder);
     editor.setSize (windowWidth, juce::roundToInt (windowWidth * 0.7));
-    if (withAboutCard)
-        editor.getPanel().showAboutOverlay();
-    return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    auto& panel = editor.getPanel();
+
+    if (view.aboutCard)
+        panel.showAboutOverlay();
+
+    if (view.editedValue.has_value())
+        if (auto* record = panel.findNamedSlider (*view.editedValue))
+            record->slider.showTextBox();
+
+    if (view.menu.has_value())
+        openMenu (panel, *view.menu);
+
+    auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    juce::PopupMenu::dismissAllActiveMenus();
+    return image;
 }
 
 juce::String displayValuesAsJson (const JangleboltProcessor& processor)

@@ -12,9 +12,20 @@ namespace janglebolt::snapshot
     the end of the file. */
 [[nodiscard]] juce::Result playThrough (JangleboltProcessor& processor, const juce::File& audio);
 
+/** What the panel shows besides the processor's own state: the transient
+    things a user opens, held or types into. */
+struct PanelView
+{
+    bool aboutCard = false;
+    std::optional<juce::String> menu;        // one of menuNames
+    std::optional<juce::String> editedValue; // one of editableValueIds
+    bool listenHeld = false;
+    juce::File userPresetsFolder;            // empty: the user's own
+};
+
 /** The editor for this processor at the given window width, drawn into an
-    image; with the About card open on request. */
-juce::Image drawEditor (JangleboltProcessor& processor, int windowWidth, bool withAboutCard = false);
+    image with the view's transient state shown. */
+juce::Image drawEditor (JangleboltProcessor& processor, int windowWidth, const PanelView& view = {});
 
 /** The processor's published display values as one JSON object. */
 juce::String displayValuesAsJson (const JangleboltProcessor& processor);

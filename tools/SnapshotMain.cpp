@@ -41,6 +41,15 @@ int main (int argc, char** argv)
         return fail ("cannot write " + options.output.getFullPathName() + ": its folder does not exist",
                      render::exitFailure);
 
+    if (options.userPresetsFolder.has_value() && !options.userPresetsFolder->isDirectory())
+        return fail ("cannot list " + options.userPresetsFolder->getFullPathName() + ": no such folder",
+                     render::exitFailure);
+
+    // The framework places a menu within the display it opens on; without one
+    // (no X server) it cannot place it at all.
+    if (options.menu.has_value() && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return fail ("--menu needs a display to place the menu on (try xvfb-run)", render::exitFailure);
+
     auto processor = std::make_unique<JangleboltProcessor>();
     if (auto setup = render::applyOptions (*processor, options.setup); setup.failed())
         return fail (setup.getErrorMessage(), render::exitFailure);
@@ -54,8 +63,17 @@ int main (int argc, char** argv)
     if (options.reducedMotion)
         processor->reducedMotion.store (true);
 
+    snapshot::PanelView view;
+    view.aboutCard = options.about;
+    view.menu = options.menu;
+    view.editedValue = options.editedValue;
+    view.listenHeld = options.listen;
+    view.userPresetsFolder = options.userPresetsFolder.value_or (juce::File());
+
     const auto width = options.width.value_or (juce::roundToInt (1200.0 * options.scale));
-    const auto image = snapshot::drawEditor (*processor, width, options.about);
+    auto image = snapshot::drawEditor (*processor, width, view);
+    if (options.region.has_value())
+        image = image.getClippedImage (snapshot::regionInWindowPixels (*options.region, width)).createCopy();
 
     juce::TemporaryFile temporary (options.output);
     {

@@ -21,13 +21,35 @@ namespace
         value = (int)number;
         return true;
     }
+
+    /** X,Y,W,H in whole logical pixels, lying wholly inside the panel. */
+    std::optional<juce::Rectangle<int>> parseRegion (const juce::String& text)
+    {
+        juce::StringArray fields;
+        fields.addTokens (text, ",", {});
+        if (fields.size() != 4)
+            return std::nullopt;
+
+        int numbers[4] = {};
+        for (int i = 0; i < 4; ++i)
+            if (!parseWholeNumber (fields[i], numbers[i]))
+                return std::nullopt;
+
+        const juce::Rectangle<int> region (numbers[0], numbers[1], numbers[2], numbers[3]);
+        const juce::Rectangle<int> panel (0, 0, 1200, 840);
+        if (numbers[2] < 1 || numbers[3] < 1 || !panel.contains (region))
+            return std::nullopt;
+        return region;
+    }
 } // namespace
 
 juce::String usageText()
 {
     return "usage: janglebolt-snapshot OUT.png [--state FILE] [--preset NAME|FILE] [--set ID=VALUE]...\n"
            "                           [--palette 0-5] [--scale 0.75-1.5 | --width 900-1800]\n"
-           "                           [--input AUDIO] [--reduced-motion] [--about] [--json]\n"
+           "                           [--region X,Y,W,H] [--input AUDIO] [--reduced-motion]\n"
+           "                           [--about] [--menu settings|presets] [--edit ID] [--listen]\n"
+           "                           [--user-presets FOLDER] [--json]\n"
            "\n"
            "Draws the Janglebolt editor without a display and writes it as a PNG.\n"
            "\n"
@@ -37,13 +59,33 @@ juce::String usageText()
            "  --palette N        colour palette 0 to 5 (default: the state's, else 0)\n"
            "  --scale S          window scale from 0.75 to 1.5 (default 1)\n"
            "  --width W          window width from 900 to 1800 pixels (height is 0.7 x W)\n"
+           "  --region X,Y,W,H   write only this part of the panel, given in the panel's own\n"
+           "                     1200 x 840 pixels and scaled with the window\n"
            "  --input AUDIO      play a WAV, AIFF or FLAC file through the processor first, so\n"
            "                     the meters and the contact display show the end of it\n"
            "  --reduced-motion   draw with Reduced Motion on\n"
            "  --about            draw the About card open over the panel\n"
+           "  --menu NAME        draw the settings or the presets pop-up menu open\n"
+           "  --edit ID          draw a slider's value box open for typing; ID is contact,\n"
+           "                     tightness, weight, decay, sensitivity, tone, mix, output,\n"
+           "                     triggerLow or triggerHigh\n"
+           "  --listen           draw the Listen button held down\n"
+           "  --user-presets FOLDER\n"
+           "                     the folder the presets menu lists as User Presets (default:\n"
+           "                     the user's own User Presets folder)\n"
            "  --json             print the processor's display values the picture shows\n"
            "\n"
            "Exit status: 0 success, 1 usage error, 2 input, option or output failure.\n";
+}
+
+juce::Rectangle<int> regionInWindowPixels (juce::Rectangle<int> logicalRegion, int windowWidth)
+{
+    const auto scale = (double)windowWidth / 1200.0;
+    const auto scaled = [scale] (int logical) { return juce::roundToInt (logical * scale); };
+    return juce::Rectangle<int>::leftTopRightBottom (scaled (logicalRegion.getX()),
+                                                     scaled (logicalRegion.getY()),
+                                                     scaled (logicalRegion.getRight()),
+                                                     scaled (logicalRegion.getBottom()));
 }
 
 ParseResult parseCommandLine (const juce::StringArray& arguments)
@@ -90,6 +132,37 @@ ParseResult parseCommandLine (const juce::StringArray& arguments)
                 options.setup.state = file;
             else
                 options.input = file;
+        }
+        else if (argument == "--user-presets")
+        {
+            if (!nextValue() || value.isEmpty())
+                return failure ("--user-presets needs a folder", render::exitUsage);
+            options.userPresetsFolder = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
+        else if (argument == "--region")
+        {
+            const auto region = nextValue() ? parseRegion (value) : std::nullopt;
+            if (!region.has_value())
+                return failure ("--region needs X,Y,W,H: whole pixels of the 1200 x 840 panel, W and H at least 1, "
+                                "the whole region inside the panel",
+                                render::exitUsage);
+            options.region = region;
+        }
+        else if (argument == "--menu")
+        {
+            if (!nextValue() || !menuNames.contains (value))
+                return failure ("--menu needs " + menuNames.joinIntoString (" or "), render::exitUsage);
+            options.menu = value;
+        }
+        else if (argument == "--edit")
+        {
+            if (!nextValue() || !editableValueIds.contains (value))
+                return failure ("--edit needs one of " + editableValueIds.joinIntoString (", "), render::exitUsage);
+            options.editedValue = value;
+        }
+        else if (argument == "--listen")
+        {
+            options.listen = true;
         }
         else if (argument == "--palette")
         {

@@ -15,6 +15,15 @@ ToolRun runSnapshot (const juce::StringArray& arguments)
     return tooltest::runProgram (JANGLEBOLT_SNAPSHOT_TOOL, arguments);
 }
 
+/** Menus are placed within a display, so those pictures are drawn on a
+    virtual one of our own, whatever display the test run has. */
+ToolRun runSnapshotOnDisplay (const juce::StringArray& arguments)
+{
+    juce::StringArray command { "-a", "-s", "-screen 0 1920x1400x24", JANGLEBOLT_SNAPSHOT_TOOL };
+    command.addArray (arguments);
+    return tooltest::runProgram ("xvfb-run", command);
+}
+
 struct SnapshotTool : ::testing::Test
 {
     juce::TemporaryFile folderName;
@@ -41,6 +50,20 @@ TEST_F (SnapshotTool, RefusesBadCommandLinesWithTheRenderersExitCodes)
                            Case{ { out, "--width", "899" }, 1 },
                            Case{ { out, "--frobnicate" }, 1 },
                            Case{ { out, "--set" }, 1 },
+                           Case{ { out, "--region" }, 1 },
+                           Case{ { out, "--region", "10,10,100" }, 1 },
+                           Case{ { out, "--region", "10,10,100,50,5" }, 1 },
+                           Case{ { out, "--region", "a,10,100,50" }, 1 },
+                           Case{ { out, "--region", "10.5,10,100,50" }, 1 },
+                           Case{ { out, "--region", "-1,10,100,50" }, 1 },
+                           Case{ { out, "--region", "10,10,0,50" }, 1 },
+                           Case{ { out, "--region", "1101,0,100,50" }, 1 },
+                           Case{ { out, "--region", "0,791,100,50" }, 1 },
+                           Case{ { out, "--menu", "about" }, 1 },
+                           Case{ { out, "--menu" }, 1 },
+                           Case{ { out, "--edit", "bypass" }, 1 },
+                           Case{ { out, "--edit", "Decay" }, 1 },
+                           Case{ { out, "--user-presets", path ("no-such-folder") }, 2 },
                            Case{ { out, "--input", path ("missing.wav") }, 2 },
                            Case{ { out, "--preset", "No Such Preset" }, 2 },
                            Case{ { out, "--set", "contact=banana" }, 2 },
@@ -99,4 +122,133 @@ TEST_F (SnapshotTool, JsonReportsTheValuesOfTheMomentDrawn)
     for (const auto& entry : *history)
         surfaceMoves = surfaceMoves || std::abs ((double)entry) > 1.0e-4;
     EXPECT_TRUE (surfaceMoves);
+}
+
+namespace
+{
+juce::Image loadPicture (const juce::File& file)
+{
+    return juce::ImageFileFormat::loadFrom (file);
+}
+
+/** Pixels at which two pictures of the same size differ. */
+int countDifferentPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int different = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            different += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return different;
+}
+
+int countPixelsOfColour (const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += image.getPixelAt (x, y).getARGB() == colour.getARGB() ? 1 : 0;
+    return count;
+}
+} // namespace
+
+TEST_F (SnapshotTool, RegionIsThatPartOfTheWholeWindowAtEveryScale)
+{
+    struct Case
+    {
+        const char* region;
+        const char* width;
+        juce::Rectangle<int> expectedPixels;
+    };
+    // Odd logical corners at 0.75 and 1.5 show that both corners are scaled and
+    // rounded, not the size: neighbouring regions must tile without a seam.
+    for (const auto& c : { Case{ "24,151,852,308", "1200", { 24, 151, 852, 308 } },
+                           Case{ "1058,28,117,36", "1800", { 1587, 42, 175, 54 } },
+                           Case{ "333,701,101,99", "900", { 250, 526, 76, 74 } },
+                           Case{ "0,0,1200,840", "900", { 0, 0, 900, 630 } } })
+    {
+        const auto whole = folder.getChildFile ("whole.png");
+        const auto part = folder.getChildFile ("part.png");
+        ASSERT_EQ (runSnapshot ({ whole.getFullPathName(), "--width", c.width, "--palette", "2" }).exitCode, 0);
+        const auto run = runSnapshot ({ part.getFullPathName(), "--width", c.width, "--palette", "2", "--region", c.region });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        const auto wholeImage = loadPicture (whole);
+        const auto partImage = loadPicture (part);
+        ASSERT_TRUE (partImage.isValid());
+        ASSERT_EQ (partImage.getBounds(), c.expectedPixels.withZeroOrigin()) << c.region << " at " << c.width;
+        EXPECT_EQ (countDifferentPixels (partImage, wholeImage.getClippedImage (c.expectedPixels), partImage.getBounds()), 0)
+            << c.region << " at " << c.width;
+    }
+}
+
+TEST_F (SnapshotTool, DrawsOpenMenusHeldListenAndValueBoxesBeingTyped)
+{
+    const auto palette = paletteForIndex (0);
+    const auto plain = folder.getChildFile ("plain.png");
+    ASSERT_EQ (runSnapshot ({ plain.getFullPathName() }).exitCode, 0);
+    const auto plainImage = loadPicture (plain);
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        juce::Rectangle<int> changedArea;   // where the state must show
+        juce::Rectangle<int> unchangedArea; // and where nothing may move
+    };
+    const juce::Rectangle<int> title { 24, 12, 600, 70 };
+    for (const auto& c : { // The settings menu opens below its button, at the foot of the panel; with no
+                           // room below, the framework puts it above the button.
+                           Case{ { "--menu", "settings" }, { 821, 640, 300, 150 }, title },
+                           Case{ { "--menu", "presets" }, { 111, 134, 315, 200 }, { 900, 700, 250, 60 } },
+                           Case{ { "--listen" }, { 480, 706, 87, 27 }, title },
+                           Case{ { "--edit", "decay" }, { 1076, 494, 94, 24 }, title } })
+    {
+        const auto out = folder.getChildFile ("state.png");
+        auto arguments = c.arguments;
+        arguments.insert (0, out.getFullPathName());
+        const auto run = arguments.contains ("--menu") ? runSnapshotOnDisplay (arguments) : runSnapshot (arguments);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        const auto image = loadPicture (out);
+        EXPECT_GT (countDifferentPixels (image, plainImage, c.changedArea), 50) << arguments.joinIntoString (" ");
+        EXPECT_EQ (countDifferentPixels (image, plainImage, c.unchangedArea), 0) << arguments.joinIntoString (" ");
+    }
+
+    // Held, the Listen button is lit like any toggled button, and the meter
+    // caption says what is heard.
+    const auto held = folder.getChildFile ("held.png");
+    ASSERT_EQ (runSnapshot ({ held.getFullPathName(), "--listen", "--region", "480,706,87,27" }).exitCode, 0);
+    const auto heldImage = loadPicture (held);
+    EXPECT_GT (countPixelsOfColour (heldImage, palette.accent, heldImage.getBounds()), 87 * 27 / 2);
+}
+
+TEST_F (SnapshotTool, PresetMenuListsTheGivenUserPresetsFolder)
+{
+    const auto presets = folder.getChildFile ("presets");
+    ASSERT_TRUE (presets.createDirectory());
+    const auto menuWith = [&] (const char* name)
+    {
+        const auto out = folder.getChildFile (name);
+        const auto run =
+            runSnapshotOnDisplay ({ out.getFullPathName(), "--menu", "presets", "--user-presets", presets.getFullPathName() });
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        return loadPicture (out);
+    };
+
+    const auto factoryOnly = menuWith ("factory.png");
+    ASSERT_TRUE (presets.getChildFile ("Snare Buzz.janglebolt")
+                     .replaceWithText ("<JangleboltPreset formatVersion=\"1\" name=\"Snare Buzz\"/>"));
+    const auto withUserSection = menuWith ("user.png");
+
+    // The factory part stays; the user section is added below it.
+    const juce::Rectangle<int> factoryItems { 111, 134, 315, 120 };
+    EXPECT_EQ (countDifferentPixels (factoryOnly, withUserSection, factoryItems), 0);
+    EXPECT_GT (countDifferentPixels (factoryOnly, withUserSection, { 111, 134, 315, 600 }), 100);
+}
+
+TEST_F (SnapshotTool, HelpNamesEveryOption)
+{
+    const auto run = runSnapshot ({ "--help" });
+    ASSERT_EQ (run.exitCode, 0);
+    for (const auto* option : { "--state", "--preset", "--set", "--palette", "--scale", "--width", "--region", "--input",
+                                "--reduced-motion", "--about", "--menu", "--edit", "--listen", "--user-presets", "--json" })
+        EXPECT_TRUE (run.output.contains (option)) << option;
 }
