@@ -46,7 +46,19 @@ cmp -s "$artefacts/Standalone/Janglebolt" "$home/.local/bin/janglebolt" || fail 
 LV2_PATH="$home/.lv2" lv2ls | grep -qx "https://pellmoorworks.com/plugins/janglebolt" \
     || fail "lv2ls does not find the installed LV2 bundle"
 
-entry="$home/.local/share/applications/works.pellmoor.janglebolt.desktop"
+share="$home/.local/share"
+for path in icons/hicolor/16x16/apps/works.pellmoor.janglebolt.png \
+    icons/hicolor/256x256/apps/works.pellmoor.janglebolt.png \
+    icons/hicolor/scalable/apps/works.pellmoor.janglebolt.svg \
+    metainfo/works.pellmoor.janglebolt.metainfo.xml man/man1/janglebolt-render.1; do
+    [ -s "$share/$path" ] || fail "user install has no $path"
+done
+[ -x "$home/.local/bin/janglebolt-snapshot" ] || fail "snapshot tool not installed"
+# man finds pages next to the programs' folder on the search path.
+found="$(HOME="$home" PATH="$home/.local/bin:/usr/bin:/bin" MANPATH= man -w janglebolt-render 2> /dev/null || true)"
+[ "$found" = "$share/man/man1/janglebolt-render.1" ] || fail "man -w janglebolt-render gave '$found'"
+
+entry="$share/applications/works.pellmoor.janglebolt.desktop"
 [ -f "$entry" ] || fail "no desktop entry"
 grep -qx "Name=Janglebolt" "$entry" || fail "desktop entry has no name"
 grep -qx "Type=Application" "$entry" || fail "desktop entry is not an application"
@@ -68,7 +80,9 @@ HOME="$home" "$install_script" --uninstall | grep -q "Nothing to uninstall" || f
 DESTDIR="$stage" HOME="$home" "$install_script" --system > /dev/null
 for path in usr/local/lib/vst3/Janglebolt.vst3/Contents/x86_64-linux/Janglebolt.so \
     usr/local/lib/lv2/Janglebolt.lv2/manifest.ttl usr/local/bin/janglebolt usr/local/bin/janglebolt-render \
-    usr/local/share/applications/works.pellmoor.janglebolt.desktop; do
+    usr/local/share/applications/works.pellmoor.janglebolt.desktop usr/local/bin/janglebolt-snapshot \
+    usr/local/share/icons/hicolor/48x48/apps/works.pellmoor.janglebolt.png \
+    usr/local/share/man/man1/janglebolt.1 usr/local/share/metainfo/works.pellmoor.janglebolt.metainfo.xml; do
     [ -e "$stage/$path" ] || fail "system install has no $path"
 done
 grep -qx 'Exec="/usr/local/bin/janglebolt"' "$stage/usr/local/share/applications/works.pellmoor.janglebolt.desktop" \
