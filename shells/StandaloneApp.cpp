@@ -10,7 +10,10 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include <iostream>
+
 #include "shells/QuitSignals.h"
+#include "shells/StandaloneCommandLine.h"
 #include "shells/StateAutosave.h"
 
 namespace
@@ -53,6 +56,18 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // --help and --version answer on the terminal without opening the
+        // window or the audio device.
+        if (auto answer = janglebolt::answerCommandLine (getCommandLineParameterArray(),
+                                                         getApplicationName(),
+                                                         getApplicationVersion()))
+        {
+            (answer->toStandardError ? std::cerr : std::cout) << answer->text << std::flush;
+            setApplicationReturnValue (answer->exitCode);
+            quit();
+            return;
+        }
+
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
@@ -76,6 +91,9 @@ public:
 
     void shutdown() override
     {
+        if (mainWindow == nullptr)
+            return;
+
         quitSignals = nullptr;
         autosave = nullptr;
         mainWindow = nullptr;

@@ -67,6 +67,7 @@ juce::String usageText()
            "  --save-state FILE  write the plug-in state after all options are applied\n"
            "  --save-preset FILE write a preset file after all options are applied\n"
            "  --list-presets     print the factory presets, then the user presets\n"
+           "  -h, --help         print this summary and exit\n"
            "\n"
            "Exit status: 0 success, 1 usage error, 2 input, option or output failure\n"
            "(in a batch: 2 when any file failed).\n";

@@ -74,6 +74,7 @@ juce::String usageText()
            "                     the folder the presets menu lists as User Presets (default:\n"
            "                     the user's own User Presets folder)\n"
            "  --json             print the processor's display values the picture shows\n"
+           "  -h, --help         print this summary and exit\n"
            "\n"
            "Exit status: 0 success, 1 usage error, 2 input, option or output failure.\n";
 }
