@@ -1,5 +1,6 @@
 #include "BatchRenderer.h"
 
+#include "InputFormats.h"
 #include "ProcessorSetup.h"
 
 #include <atomic>
@@ -18,7 +19,7 @@ namespace
 {
     bool isAudioFileName (const juce::File& file)
     {
-        return ! file.getFileName().startsWithChar ('.') && file.hasFileExtension ("wav;wave;aif;aiff;aifc;flac");
+        return ! file.getFileName().startsWithChar ('.') && file.hasFileExtension (inputFileExtensions);
     }
 
     std::vector<juce::File> audioFilesIn (const juce::File& folder)
@@ -55,7 +56,7 @@ std::vector<BatchItem> planBatch (const std::vector<juce::File>& inputs, const j
 
         const auto files = audioFilesIn (input);
         if (files.empty())
-            items.push_back ({ input, {}, "no WAV, AIFF or FLAC files in " + input.getFullPathName() });
+            items.push_back ({ input, {}, "no " + juce::String (inputFormatNames) + " files in " + input.getFullPathName() });
 
         for (const auto& file : files)
             items.push_back ({ file, outputFolder.getChildFile (file.getFileNameWithoutExtension() + ".wav"), {} });

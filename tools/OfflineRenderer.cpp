@@ -1,5 +1,7 @@
 #include "OfflineRenderer.h"
 
+#include "InputFormats.h"
+
 #include <ctime>
 
 namespace janglebolt::render
@@ -11,7 +13,9 @@ namespace
     {
         manager.registerFormat (new juce::WavAudioFormat(), true);
         manager.registerFormat (new juce::AiffAudioFormat(), false);
+       #if JUCE_USE_FLAC
         manager.registerFormat (new juce::FlacAudioFormat(), false);
+       #endif
     }
 
     juce::String describeRange (const juce::RangedAudioParameter& parameter)
@@ -98,7 +102,7 @@ juce::Result probeInput (const juce::File& input, double& sampleRate, int& chann
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
 
     if (reader == nullptr)
-        return juce::Result::fail ("cannot read " + input.getFullPathName() + ": not a WAV, AIFF or FLAC audio file");
+        return juce::Result::fail ("cannot read " + input.getFullPathName() + ": not a " + juce::String (inputFormatNames) + " audio file");
 
     if (reader->numChannels < 1 || reader->numChannels > 2)
         return juce::Result::fail (input.getFullPathName() + " has " + juce::String (reader->numChannels)

@@ -1,10 +1,10 @@
 #include "BatchRenderer.h"
+#include "ConsoleSession.h"
 #include "OfflineRenderer.h"
 #include "RenderOptions.h"
 #include "ProcessorSetup.h"
 
 #include <iostream>
-#include <unistd.h>
 
 using namespace janglebolt::render;
 
@@ -51,7 +51,7 @@ private:
     int lastPercent = -1;
 };
 /** Renders every input into the output folder; exit status 2 if any file failed. */
-int runBatch (const RenderOptions& options)
+int runBatch (const RenderOptions& options, bool showProgress)
 {
     // A state, preset or --set that does not apply would fail every file:
     // stop before anything is written.
@@ -73,7 +73,6 @@ int runBatch (const RenderOptions& options)
     const int jobs = options.jobs > 0 ? options.jobs : std::max (1, juce::SystemStats::getNumCpus());
 
     ProgressBar bar;
-    const bool showProgress = isatty (STDERR_FILENO) != 0;
 
     const int failures = renderBatch (
         options, items, jobs,
@@ -103,11 +102,8 @@ int runBatch (const RenderOptions& options)
 
 int main (int argc, char** argv)
 {
-    juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
-
-    const auto parsed = parseCommandLine (arguments);
+    const ConsoleSession console;
+    const auto parsed = parseCommandLine (programArguments (argc, argv));
     if (! parsed.ok())
     {
         std::cerr << "janglebolt-render: " << parsed.error << "\n(run with --help for usage)" << std::endl;
@@ -131,7 +127,7 @@ int main (int argc, char** argv)
     }
 
     if (options.isBatch())
-        return runBatch (options);
+        return runBatch (options, console.errorIsTerminal());
 
     // Check the input before touching anything, so a bad input writes nothing.
     double sampleRate = 0.0;
@@ -148,7 +144,7 @@ int main (int argc, char** argv)
         return fail (saved.getErrorMessage(), exitFailure);
 
     ProgressBar bar;
-    const bool showProgress = isatty (STDERR_FILENO) != 0 && (double) length / sampleRate > 10.0;
+    const bool showProgress = console.errorIsTerminal() && (double) length / sampleRate > 10.0;
 
     RenderSummary summary;
     const auto rendered = renderFile (options, *processor, summary, [&] (double fraction) {

@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "InputFormats.h"
+
 #include "state/UntrustedNumbers.h"
 
 namespace janglebolt::render
@@ -42,7 +44,7 @@ juce::String usageText()
            "       janglebolt-render INPUT... --out-dir FOLDER [-j N] [OPTION]...\n"
            "       janglebolt-render --list-presets\n"
            "\n"
-           "Runs the Janglebolt processor offline over a WAV, AIFF or FLAC file (mono or stereo)\n"
+           "Runs the Janglebolt processor offline over a " + juce::String (inputFormatNames) + " file (mono or stereo)\n"
            "and writes a WAV file at the input's rate and channel count.\n"
            "\n"
            "Batch form: each INPUT is a file or a folder of audio files; every file is rendered\n"
