@@ -3,6 +3,7 @@
 subsystem, imported DLLs, exports, version resource, manifest and icons.
 
 usage: check-binaries.py Janglebolt.exe Janglebolt.vst3(module file)
+                         [janglebolt-render.exe [SETUP.exe]]
 """
 
 import re
@@ -62,34 +63,44 @@ def version_blocks(data, offset=0, end=None):
         offset = (offset + length + 3) & ~3
 
 
-def check_version_resource(label, path):
+def read_version_resource(label, path):
+    """(fixed file version, fixed product version, strings, string table keys, translation)."""
     found = resources(path, 16)
     check(len(found) == 1, f"{label}: one version resource")
     if not found:
-        return
+        return None
     ((key, fixed, _, children),) = list(version_blocks(next(iter(found.values()))))
     check(key == "VS_VERSION_INFO", f"{label}: version resource is VS_VERSION_INFO")
     signature, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<IIIIII", fixed)
     check(signature == 0xFEEF04BD, f"{label}: fixed file info present")
     file_version = (file_ms >> 16, file_ms & 0xFFFF, file_ls >> 16, file_ls & 0xFFFF)
     product_version = (product_ms >> 16, product_ms & 0xFFFF, product_ls >> 16, product_ls & 0xFFFF)
-    check(file_version == (0, 1, 1, 0), f"{label}: fixed file version {file_version}")
-    check(product_version == (0, 0, 0, 0), f"{label}: fixed product version {product_version}")
 
-    strings, translation = {}, None
+    strings, tables, translation = {}, [], None
     for block_key, _, _, block_children in children:
         if block_key == "StringFileInfo":
             for table_key, _, _, entries in block_children:
-                check(table_key.upper() == "040904E4", f"{label}: string table {table_key}")
+                tables.append(table_key.upper())
                 for name, value, _, _ in entries:
                     strings[name] = value.decode("utf-16-le").rstrip("\0")
         elif block_key == "VarFileInfo":
             for var_key, value, _, _ in block_children:
                 if var_key == "Translation":
                     translation = struct.unpack_from("<HH", value)
+    return file_version, product_version, strings, tables, translation
+
+
+def check_version_resource(label, path, description="Janglebolt"):
+    read = read_version_resource(label, path)
+    if read is None:
+        return
+    file_version, product_version, strings, tables, translation = read
+    check(file_version == (0, 1, 1, 0), f"{label}: fixed file version {file_version}")
+    check(product_version == (0, 0, 0, 0), f"{label}: fixed product version {product_version}")
+    check(tables == ["040904E4"], f"{label}: string tables {tables}")
     expected = {
         "CompanyName": "Pellmoor Works",
-        "FileDescription": "Janglebolt",
+        "FileDescription": description,
         "ProductName": "Janglebolt",
         "FileVersion": "0.1.1",
         "ProductVersion": "0.1.1",
@@ -97,6 +108,25 @@ def check_version_resource(label, path):
     for name, value in expected.items():
         check(strings.get(name) == value, f'{label}: {name} "{strings.get(name)}"')
     check(translation == (0x0409, 1252), f"{label}: translation {translation} (US English, code page 1252)")
+
+
+def check_installer(label, path):
+    """The setup program: 64-bit, its own file properties, the product icon,
+    and a manifest that asks for administrator rights up front."""
+    dump = objdump(path)
+    check("file format pei-x86-64" in dump, f"{label}: a 64-bit program")
+    check("(Windows GUI)" in dump, f"{label}: GUI subsystem")
+    read = read_version_resource(label, path)
+    if read is not None:
+        file_version, _, strings, _, _ = read
+        check(file_version == (0, 1, 1, 0), f"{label}: fixed file version {file_version}")
+        for name, value in {"CompanyName": "Pellmoor Works", "ProductName": "Janglebolt",
+                            "ProductVersion": "0.1.1", "FileVersion": "0.1.1"}.items():
+            check(strings.get(name) == value, f'{label}: {name} "{strings.get(name)}"')
+    check(bool({"14", "group_icon"} & resource_types(path)), f"{label}: has an icon")
+    manifests = list(resources(path, 24).values())
+    check(len(manifests) == 1 and re.search(rb'requestedExecutionLevel\s+level="requireAdministrator"', manifests[0]),
+          f"{label}: manifest asks for administrator rights")
 
 
 def check_manifest(label, path, resource_id):
@@ -123,7 +153,7 @@ def check_imports(label, dump):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if not 3 <= len(sys.argv) <= 5:
         sys.exit(__doc__)
     program, module = Path(sys.argv[1]), Path(sys.argv[2])
 
@@ -149,6 +179,16 @@ def main():
     check_version_resource("Janglebolt.vst3", module)
     check_manifest("Janglebolt.vst3", module, 2)
     check(not ({"3", "14", "icon", "group_icon"} & resource_types(module)), "Janglebolt.vst3: no icon resource")
+
+    if len(sys.argv) > 3:
+        renderer = Path(sys.argv[3])
+        renderer_dump = objdump(renderer)
+        check("(Windows CUI)" in renderer_dump, "janglebolt-render.exe: console subsystem")
+        check_imports("janglebolt-render.exe", renderer_dump)
+        check_version_resource("janglebolt-render.exe", renderer, "Janglebolt command-line renderer")
+        check_manifest("janglebolt-render.exe", renderer, 1)
+    if len(sys.argv) > 4:
+        check_installer(Path(sys.argv[4]).name, Path(sys.argv[4]))
 
     print(("PASSED" if failures == 0 else "FAILED") + f": {failures} check(s) failed")
     sys.exit(0 if failures == 0 else 1)

@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Reads the WAV files the renderer writes (16/24-bit PCM or 32-bit float)
+without any library, for the Windows checks.
+
+usage: wav-check.py rendered INPUT.wav OUTPUT.wav
+           OUTPUT has INPUT's rate, channels and length, is finite and not silent
+       wav-check.py compare A.wav B.wav [--at SECONDS]... [--bound DIFFERENCE]
+           prints how far A and B lie apart, sample by sample: whether they are
+           identical, the first sample that differs, the largest difference
+           overall and in the second after each --at time (as amplitude and in
+           dB against the larger peak); with --bound, fails when the largest
+           difference exceeds it
+"""
+
+import array
+import math
+import struct
+import sys
+
+
+def read_wav(path):
+    """(rate, channels, frames as a flat list of floats, raw sample bytes)."""
+    with open(path, "rb") as file:
+        data = file.read()
+    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        sys.exit(f"{path}: not a WAV file")
+    offset = 12
+    fmt = samples = None
+    while offset + 8 <= len(data):
+        chunk, size = struct.unpack_from("<4sI", data, offset)
+        body = data[offset + 8:offset + 8 + size]
+        if chunk == b"fmt ":
+            fmt = body
+        elif chunk == b"data":
+            samples = body
+        offset += 8 + size + (size & 1)
+    if fmt is None or samples is None:
+        sys.exit(f"{path}: no fmt or data chunk")
+    tag, channels, rate = struct.unpack_from("<HHI", fmt)
+    bits = struct.unpack_from("<H", fmt, 14)[0]
+    if tag == 0xFFFE:
+        tag = struct.unpack_from("<H", fmt, 24)[0]
+    if tag == 3 and bits == 32:
+        values = array.array("f")
+        values.frombytes(samples)
+        values = list(values)
+    elif tag == 1 and bits == 16:
+        values = array.array("h")
+        values.frombytes(samples)
+        values = [v / 32768.0 for v in values]
+    elif tag == 1 and bits == 24:
+        values = [int.from_bytes(samples[i:i + 3], "little", signed=True) / 8388608.0
+                  for i in range(0, len(samples) - 2, 3)]
+    else:
+        sys.exit(f"{path}: format {tag} with {bits} bits is not read here")
+    return rate, channels, values, samples
+
+
+def decibels(value, reference):
+    return "-inf dB" if value == 0 else f"{20 * math.log10(value / reference):.1f} dB"
+
+
+def rendered(input_path, output_path):
+    rate_in, channels_in, values_in, _ = read_wav(input_path)
+    rate, channels, values, _ = read_wav(output_path)
+    problems = []
+    if (rate, channels) != (rate_in, channels_in):
+        problems.append(f"{rate} Hz x {channels} channels, not {rate_in} Hz x {channels_in}")
+    if len(values) // channels != len(values_in) // channels_in:
+        problems.append(f"{len(values) // channels} frames, not {len(values_in) // channels_in}")
+    if not all(math.isfinite(v) for v in values):
+        problems.append("samples that are not finite")
+    peak = max((abs(v) for v in values), default=0.0)
+    if peak < 1e-3:
+        problems.append(f"silent (peak {peak})")
+    for problem in problems:
+        print(f"{output_path}: {problem}")
+    if not problems:
+        print(f"{output_path}: {len(values) // channels} frames at {rate} Hz, peak {peak:.3f}")
+    return 1 if problems else 0
+
+
+def compare(first, second, times, bound):
+    rate, channels, a, raw_a = read_wav(first)
+    rate_b, channels_b, b, raw_b = read_wav(second)
+    if (rate, channels, len(a)) != (rate_b, channels_b, len(b)):
+        print(f"the files differ in format or length: {rate}x{channels}x{len(a)} against {rate_b}x{channels_b}x{len(b)}")
+        return 1
+    if raw_a == raw_b:
+        print(f"identical: {len(a) // channels} frames, every sample the same")
+        return 0
+    differences = [abs(x - y) for x, y in zip(a, b)]
+    first_index = next(i for i, d in enumerate(differences) if d != 0.0)
+    peak = max(max(abs(v) for v in a), max(abs(v) for v in b), 1e-30)
+    largest = max(differences)
+    differing = sum(1 for d in differences if d != 0.0)
+    print(f"different: first at {first_index // channels / rate:.6f} s (frame {first_index // channels}), "
+          f"{differing} of {len(a)} samples differ, largest difference {largest:.3g} "
+          f"({decibels(largest, peak)} against the peak {peak:.3f})")
+    for at in times:
+        start = int(at * rate) * channels
+        window = differences[start:start + rate * channels]
+        if window:
+            worst = max(window)
+            print(f"  largest difference in the second from {at:g} s: {worst:.3g} ({decibels(worst, peak)})")
+    if bound is not None and largest > bound:
+        print(f"the largest difference {largest:.3g} exceeds the bound {bound:.3g}")
+        return 1
+    return 0 if bound is not None else 2
+
+
+def main():
+    arguments = sys.argv[1:]
+    if len(arguments) == 3 and arguments[0] == "rendered":
+        sys.exit(rendered(arguments[1], arguments[2]))
+    if len(arguments) >= 3 and arguments[0] == "compare":
+        times, bound, rest = [], None, arguments[3:]
+        while rest:
+            if rest[0] == "--at" and len(rest) > 1:
+                times.append(float(rest[1]))
+            elif rest[0] == "--bound" and len(rest) > 1:
+                bound = float(rest[1])
+            else:
+                sys.exit(__doc__)
+            rest = rest[2:]
+        sys.exit(compare(arguments[1], arguments[2], times, bound))
+    sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main()
