@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # The Windows renderer under wine against the Linux renderer, sample by
-# sample, on the demo loop:
-#   - the default sound and Paper scraping at contact 0.9 come out
-#     bit-identical;
-#   - Sheet Metal rattling (weight 0.9, tightness 0.1, decay 1500 ms), over
-#     20 s of the loop, stays within 1e-4 (-78 dB against its peak) of the
-#     Linux output. Its collisions magnify the one- or two-unit differences
-#     between the two systems' tanh (msvcrt's against glibc's); we measured a
-#     largest difference of 3.8e-5 where the loop restarts and 6e-8 elsewhere,
-#     and the gap does not grow with time.
+# sample, on the demo loop and on 20 s of it (the loop five times):
+#   - the default sound, Paper scraping at contact 0.9, and the factory
+#     preset "Wire Ghost" with another block size, 24-bit output and a tail
+#     come out bit-identical, and the state and preset files both renderers
+#     save are the same bytes;
+#   - Sheet Metal rattling (weight 0.9, tightness 0.1, decay 1500 ms) stays
+#     within 1e-4 of the Linux output over 20 s (measured: 3.8e-5 where the
+#     loop restarts, 6e-8 elsewhere; the gap does not grow);
+#   - the factory preset "Loose Panel" is chaotic: the two outputs part after
+#     0.22 s and stay apart (the texture differs by about -27 dB against the
+#     signal), so only its level is compared: every second within 0.1 dB
+#     (measured: 0.002 dB).
+# The outputs differ only through tanh, which the surface calls once a
+# sample: Windows' (msvcrt's; under wine, wine's) and glibc's disagree in the
+# last place on about one input in ten, and collisions magnify that.
 #   same-sound-under-wine.sh LINUX_RENDERER WINDOWS_RENDERER.exe DEMO_LOOP.wav WORK_FOLDER
 # Exits 77 (skipped) when the Linux renderer has not been built.
 set -euo pipefail
@@ -24,9 +30,8 @@ if [ ! -x "$linux_renderer" ]; then
 fi
 source "$tests/wine-session.sh"
 rm -rf "$work"
-mkdir -p "$work"
+mkdir -p "$work/linux" "$work/windows"
 
-# 20 seconds: the demo loop five times over.
 python3 - "$demo_loop" "$work/loop-20s.wav" << 'PYTHON'
 import sys, wave
 with wave.open(sys.argv[1]) as source:
@@ -37,32 +42,54 @@ with wave.open(sys.argv[2], "wb") as target:
 PYTHON
 
 failures=0
-# compare NAME INPUT BOUND [OPTION]...: renders on both systems; a bound of 0
-# asks for identical files.
-compare() {
-    local name="$1" input="$2" bound="$3"
-    shift 3
-    "$linux_renderer" "$input" "$work/$name-linux.wav" "$@"
+# render NAME INPUT [OPTION]...: the same command on both systems, each
+# writing NAME.wav into a folder of its own. Options naming files take
+# @FOLDER@ for that folder, so that saved files carry the same names.
+render() {
+    local name="$1" input="$2"
+    shift 2
+    local linux_options=() windows_options=() option
+    for option in "$@"; do
+        linux_options+=("${option//@FOLDER@/$work/linux/}")
+        windows_options+=("${option//@FOLDER@/$(windows_path "$work/windows")\\}")
+    done
+    "$linux_renderer" "$input" "$work/linux/$name.wav" "${linux_options[@]}"
     "$wine_program" "$(windows_path "$windows_renderer")" "$(windows_path "$input")" \
-        "$(windows_path "$work")\\$name-windows.wav" "$@"
+        "$(windows_path "$work/windows")\\$name.wav" "${windows_options[@]}"
     echo "== $name: $*"
-    local verdict=0
-    if [ "$bound" = 0 ]; then
-        python3 "$tests/wav-check.py" compare "$work/$name-linux.wav" "$work/$name-windows.wav" || verdict=$?
-    else
-        python3 "$tests/wav-check.py" compare "$work/$name-linux.wav" "$work/$name-windows.wav" \
-            --at 1 --at 19 --bound "$bound" || verdict=$?
+}
+# expect NAME CHECK...: compares NAME.wav of both systems with wav-check.py.
+expect() {
+    local name="$1"
+    shift
+    if ! python3 "$tests/wav-check.py" compare "$work/linux/$name.wav" "$work/windows/$name.wav" "$@"; then
+        echo "FAIL $name"
+        failures=$((failures + 1))
     fi
-    if [ "$verdict" != 0 ]; then
-        echo "FAIL $name: the Windows output is not within $bound of the Linux output (0: identical)"
+}
+same_file() {
+    if cmp "$work/linux/$1" "$work/windows/$1"; then
+        echo "identical: $1"
+    else
+        echo "FAIL $1 differs between the systems"
         failures=$((failures + 1))
     fi
 }
 
-compare default "$demo_loop" 0
-compare paper-scrape "$demo_loop" 0 --set material=Paper --set behavior=Scrape --set contact=0.9
-compare sheet-metal-rattle-20s "$work/loop-20s.wav" 1e-4 --set "material=Sheet Metal" --set behavior=Rattle \
+render default "$demo_loop"
+expect default
+render paper-scrape "$demo_loop" --set material=Paper --set behavior=Scrape --set contact=0.9
+expect paper-scrape
+render options "$demo_loop" --preset "Wire Ghost" --block 100 --bits 24 --tail 0.5 \
+    --save-state @FOLDER@saved.state --save-preset @FOLDER@saved.janglebolt
+expect options
+same_file saved.state
+same_file saved.janglebolt
+render sheet-metal-rattle "$work/loop-20s.wav" --set "material=Sheet Metal" --set behavior=Rattle \
     --set weight=0.9 --set tightness=0.1 --set decay=1500
+expect sheet-metal-rattle --at 1 --at 19 --bound 1e-4
+render loose-panel "$work/loop-20s.wav" --preset "Loose Panel"
+expect loose-panel --at 1 --at 19 --level-within 0.1
 
 if [ "$failures" -gt 0 ]; then
     exit 1

@@ -5,11 +5,13 @@ without any library, for the Windows checks.
 usage: wav-check.py rendered INPUT.wav OUTPUT.wav
            OUTPUT has INPUT's rate, channels and length, is finite and not silent
        wav-check.py compare A.wav B.wav [--at SECONDS]... [--bound DIFFERENCE]
+                            [--level-within DB]
            prints how far A and B lie apart, sample by sample: whether they are
            identical, the first sample that differs, the largest difference
            overall and in the second after each --at time (as amplitude and in
            dB against the larger peak); with --bound, fails when the largest
-           difference exceeds it
+           difference exceeds it; with --level-within, fails when the level
+           (RMS) of any whole second of A and B differs by more than DB
 """
 
 import array
@@ -80,7 +82,21 @@ def rendered(input_path, output_path):
     return 1 if problems else 0
 
 
-def compare(first, second, times, bound):
+def level_differences(a, b, rate, channels):
+    """The level difference in dB of each whole second of a and b."""
+    step = rate * channels
+    differences = []
+    for start in range(0, len(a) - step + 1, step):
+        power_a = sum(v * v for v in a[start:start + step])
+        power_b = sum(v * v for v in b[start:start + step])
+        if power_a == 0.0 or power_b == 0.0:
+            differences.append(0.0 if power_a == power_b else math.inf)
+        else:
+            differences.append(abs(10 * math.log10(power_a / power_b)))
+    return differences
+
+
+def compare(first, second, times, bound, level_bound):
     rate, channels, a, raw_a = read_wav(first)
     rate_b, channels_b, b, raw_b = read_wav(second)
     if (rate, channels, len(a)) != (rate_b, channels_b, len(b)):
@@ -103,10 +119,17 @@ def compare(first, second, times, bound):
         if window:
             worst = max(window)
             print(f"  largest difference in the second from {at:g} s: {worst:.3g} ({decibels(worst, peak)})")
+    if level_bound is not None:
+        levels = level_differences(a, b, rate, channels)
+        worst = max(levels, default=0.0)
+        print(f"  levels of each second differ by at most {worst:.3f} dB over {len(levels)} s")
+        if worst > level_bound:
+            print(f"the levels differ by more than {level_bound:g} dB")
+            return 1
     if bound is not None and largest > bound:
         print(f"the largest difference {largest:.3g} exceeds the bound {bound:.3g}")
         return 1
-    return 0 if bound is not None else 2
+    return 0 if bound is not None or level_bound is not None else 2
 
 
 def main():
@@ -114,16 +137,18 @@ def main():
     if len(arguments) == 3 and arguments[0] == "rendered":
         sys.exit(rendered(arguments[1], arguments[2]))
     if len(arguments) >= 3 and arguments[0] == "compare":
-        times, bound, rest = [], None, arguments[3:]
+        times, bound, level_bound, rest = [], None, None, arguments[3:]
         while rest:
             if rest[0] == "--at" and len(rest) > 1:
                 times.append(float(rest[1]))
             elif rest[0] == "--bound" and len(rest) > 1:
                 bound = float(rest[1])
+            elif rest[0] == "--level-within" and len(rest) > 1:
+                level_bound = float(rest[1])
             else:
                 sys.exit(__doc__)
             rest = rest[2:]
-        sys.exit(compare(arguments[1], arguments[2], times, bound))
+        sys.exit(compare(arguments[1], arguments[2], times, bound, level_bound))
     sys.exit(__doc__)
 
 
