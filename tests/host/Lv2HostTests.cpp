@@ -147,3 +147,81 @@ TEST_F (HostedLv2, RendersTheDemoLoopLikeTheRendererWithoutDelayCompensation)
             largestDifference = juce::jmax (largestDifference, std::abs (output.getSample (channel, i + latency) - aligned.getSample (channel, i)));
     EXPECT_LE (largestDifference, 1.0e-6f);
 }
+
+namespace
+{
+juce::AudioProcessorParameter* findHostedParameter (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (100) == name)
+            return parameter;
+    return nullptr;
+}
+
+// Lets the hosted instance take pending parameter changes: the host hands
+// them over with the next block.
+void playOneBlock (juce::AudioPluginInstance& instance)
+{
+    juce::AudioBuffer<float> block (2, blockSize);
+    block.clear();
+    juce::MidiBuffer midi;
+    instance.processBlock (block, midi);
+}
+
+// The plug-in's own saved value of a parameter, read from the host's LV2
+// state, where the framework keeps the plug-in's state as one base64 string;
+// NaN when it cannot be found.
+double savedPlainValue (juce::AudioPluginInstance& instance, const juce::String& id)
+{
+    juce::MemoryBlock hostState;
+    instance.getStateInformation (hostState);
+    const auto text = hostState.toString();
+    const auto property = text.indexOf ("StateString");
+    const auto open = property < 0 ? -1 : text.indexOf (property, "\"");
+    const auto close = open < 0 ? -1 : text.indexOf (open + 1, "\"");
+    juce::MemoryBlock pluginState;
+    if (close < 0 || ! pluginState.fromBase64Encoding (text.substring (open + 1, close)))
+        return std::numeric_limits<double>::quiet_NaN();
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), (int) pluginState.getSize());
+    if (xml == nullptr)
+        return std::numeric_limits<double>::quiet_NaN();
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+        if (param->getStringAttribute ("id") == id)
+            return param->getDoubleAttribute ("value", std::numeric_limits<double>::quiet_NaN());
+    return std::numeric_limits<double>::quiet_NaN();
+}
+} // namespace
+
+// A generic host builds its menu for a choice from the description's scale
+// points (this host reads them through lilv) and sends the chosen point's
+// value. Each entry must select the choice it is labelled with, as the
+// plug-in's own saved state tells.
+TEST_F (HostedLv2, ChoiceMenusFromTheScalePointsSelectTheNamedChoice)
+{
+    const std::pair<const char*, juce::StringArray> choices[] = {
+        { "Material", { "Wire", "Sheet Metal", "Wood", "Paper" } },
+        { "Behavior", { "Buzz", "Rattle", "Scrape" } },
+    };
+    instance->setPlayConfigDetails (2, 2, 44100.0, blockSize);
+    instance->prepareToPlay (44100.0, blockSize);
+
+    for (const auto& [name, labels] : choices)
+    {
+        auto* parameter = findHostedParameter (*instance, name);
+        ASSERT_NE (parameter, nullptr) << name;
+        EXPECT_EQ (parameter->getNumSteps(), labels.size()) << name;
+        EXPECT_EQ (parameter->getAllValueStrings().joinIntoString (", "), labels.joinIntoString (", ")) << name;
+
+        // From the last entry back, so that every step changes the choice.
+        for (int index = labels.size(); --index >= 0;)
+        {
+            const auto& label = labels[index];
+            SCOPED_TRACE ((juce::String (name) + " " + label).toStdString());
+            parameter->setValueNotifyingHost (parameter->getValueForText (label));
+            playOneBlock (*instance);
+            EXPECT_EQ (parameter->getText (parameter->getValue(), 100), label);
+            EXPECT_EQ (savedPlainValue (*instance, juce::String (name).toLowerCase()), (double) index);
+        }
+    }
+    instance->releaseResources();
+}

@@ -33,6 +33,14 @@ PARAMETERS = {
     "autoGain": ("Auto Gain", 0, 1),
 }
 
+# Discrete parameters and the names of their values, by plain value.
+CHOICES = {
+    "material": ["Wire", "Sheet Metal", "Wood", "Paper"],
+    "behavior": ["Buzz", "Rattle", "Scrape"],
+    "bypass": ["Off", "On"],
+    "autoGain": ["Off", "On"],
+}
+
 failures = 0
 
 
@@ -91,6 +99,23 @@ def main():
             return float(literal.split("^^")[0].strip('"')) if literal else None
         check(label == f'"{name}"' and number(low) == minimum and number(high) == maximum,
               f"parameter {identifier}: {label} from {number(low)} to {number(high)}")
+
+    # A generic host builds a menu for each choice from its scale points and
+    # sends the chosen point's value, which the plug-in reads as a plain
+    # value: each point must sit at its choice's index, with its name.
+    lv2 = "http://lv2plug.in/ns/lv2core#"
+    labels_of = {}
+    values_of = {}
+    for node, predicate, literal in re.findall(r"^(_:\S+) <(\S+)> (.+) \.$", triples, re.M):
+        if predicate == "http://www.w3.org/2000/01/rdf-schema#label":
+            labels_of[node] = literal.strip('"')
+        elif predicate == "http://www.w3.org/1999/02/22-rdf-syntax-ns#value":
+            values_of[node] = float(literal.split("^^")[0].strip('"'))
+    for identifier, names in CHOICES.items():
+        points = re.findall(rf"^<{re.escape(URI)}:{identifier}> <{re.escape(lv2)}scalePoint> (_:\S+) \.$", triples, re.M)
+        found = sorted((values_of.get(point), labels_of.get(point)) for point in points)
+        check(found == [(float(index), name) for index, name in enumerate(names)],
+              f"parameter {identifier}: scale points {found}")
 
     print(("PASSED" if failures == 0 else "FAILED") + f": {failures} check(s) failed")
     sys.exit(0 if failures == 0 else 1)
