@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Compares a host's 32-bit float WAV with the renderer's, where the host did
+not compensate the plug-in's latency: host sample n + DELAY must equal
+renderer sample n, channel by channel, within TOLERANCE.
+
+  compare-delayed.py HOST_WAV RENDERER_WAV DELAY TOLERANCE
+"""
+
+import array
+import struct
+import sys
+
+FLOAT_FORMAT = 3
+EXTENSIBLE_FORMAT = 0xFFFE
+
+
+def read_float_wav(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        raise ValueError(f"{path} is not a WAV file")
+    fmt = samples = None
+    offset = 12
+    while offset + 8 <= len(data):
+        chunk_id, size = struct.unpack_from("<4sI", data, offset)
+        body = data[offset + 8:offset + 8 + size]
+        if chunk_id == b"fmt ":
+            fmt = body
+        elif chunk_id == b"data":
+            samples = body
+        offset += 8 + size + (size & 1)
+    if fmt is None or samples is None:
+        raise ValueError(f"{path} has no fmt or data chunk")
+    tag, channels, rate = struct.unpack_from("<HHI", fmt, 0)
+    bits = struct.unpack_from("<H", fmt, 14)[0]
+    if tag == EXTENSIBLE_FORMAT and len(fmt) >= 26:
+        tag = struct.unpack_from("<H", fmt, 24)[0]
+    if tag != FLOAT_FORMAT or bits != 32:
+        raise ValueError(f"{path} is not 32-bit float (format {tag}, {bits} bits)")
+    values = array.array("f")
+    values.frombytes(samples[:len(samples) // 4 * 4])
+    if sys.byteorder != "little":
+        values.byteswap()
+    return channels, rate, [values[c::channels] for c in range(channels)]
+
+
+def largest_difference(host, rendered, delay):
+    worst = 0.0
+    for host_channel, rendered_channel in zip(host, rendered):
+        count = min(len(host_channel) - delay, len(rendered_channel))
+        for n in range(count):
+            worst = max(worst, abs(host_channel[n + delay] - rendered_channel[n]))
+    return worst
+
+
+def main():
+    if len(sys.argv) != 5:
+        sys.exit(__doc__)
+    host_path, rendered_path = sys.argv[1:3]
+    delay, tolerance = int(sys.argv[3]), float(sys.argv[4])
+    host_channels, host_rate, host = read_float_wav(host_path)
+    rendered_channels, rendered_rate, rendered = read_float_wav(rendered_path)
+    if (host_channels, host_rate) != (rendered_channels, rendered_rate):
+        sys.exit(f"the host wrote {host_channels} channels at {host_rate} Hz, "
+                 f"the renderer {rendered_channels} at {rendered_rate} Hz")
+    host_frames, rendered_frames = len(host[0]), len(rendered[0])
+    print(f"host: {host_frames} frames, renderer: {rendered_frames} frames, "
+          f"{host_channels} channels at {host_rate} Hz")
+    # The host keeps the input's length, so the latency pushes the last
+    # DELAY frames of the sound past its end.
+    if host_frames != rendered_frames or host_frames <= delay:
+        sys.exit(f"the host wrote {host_frames} frames, the renderer {rendered_frames}")
+
+    worst = largest_difference(host, rendered, delay)
+    print(f"largest difference after a {delay}-sample shift: {worst:.3g} "
+          f"over {host_frames - delay} frames (tolerance {tolerance:g})")
+    if worst <= tolerance:
+        return
+    # Say which shift would have matched, to tell a latency change from a
+    # different sound.
+    best = min(range(0, 4 * delay + 1), key=lambda d: largest_difference(
+        [c[:d + 4096] for c in host], [c[:4096] for c in rendered], d))
+    sys.exit(f"mismatch: the host's output differs from the renderer's by up to {worst:.3g}; "
+             f"the first 4096 frames line up best with a {best}-sample shift")
+
+
+if __name__ == "__main__":
+    main()
