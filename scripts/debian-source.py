@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Fetches and unpacks one Debian source package with Debian's patches applied.
 
-usage: debian-source.py LISTS_DIR PACKAGE DEST_DIR
+usage: debian-source.py LISTS_DIR PACKAGE DEST_DIR [UPSTREAM_VERSION]
 
 LISTS_DIR holds Sources indexes that apt has already checked against Debian's
 signed Release files. Every downloaded file is checked against the SHA-256 sum
 the index gives for it before it is used. Versions are tried newest first; a
 mirror that lacks one of a version's files makes the next older one the
-candidate. Prints the version used.
+candidate. With UPSTREAM_VERSION only Debian revisions of that upstream
+release are candidates, for a library whose numbers must not change under us.
+Prints the version used.
 """
 
 import functools
@@ -110,11 +112,19 @@ def unpack(version, files, downloads, dest):
                         subprocess.run(["patch", "-s", "-p1", "-d", dest], stdin=diff, check=True)
 
 
+def upstream_part(version):
+    # [epoch:]upstream[-revision]
+    return version.split(":", 1)[-1].rsplit("-", 1)[0]
+
+
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5):
         sys.exit(__doc__)
-    lists_dir, package, dest = sys.argv[1:]
+    lists_dir, package, dest = sys.argv[1:4]
+    upstream = sys.argv[4] if len(sys.argv) == 5 else None
     for version, directory, files in candidates(lists_dir, package):
+        if upstream and upstream_part(version) != upstream:
+            continue
         downloads = dest + ".download"
         os.makedirs(downloads, exist_ok=True)
         try:
@@ -127,7 +137,8 @@ def main():
         unpack(version, files, downloads, dest)
         print(version)
         return
-    sys.exit(f"no downloadable version of {package} in {lists_dir}")
+    wanted = f"{package} {upstream}" if upstream else package
+    sys.exit(f"no downloadable version of {wanted} in {lists_dir}")
 
 
 if __name__ == "__main__":
