@@ -6,13 +6,14 @@
 // - the host's options reach the wrapper through the tolerant layer, so that
 //   integer options of the other width (Audacity's block lengths) still count;
 // - after the wrapper writes the bundle's description at build time, the
-//   scale points of discrete parameters are moved to their plain values.
+//   scale points of discrete parameters are moved to their plain values and
+//   the maker's empty links are left out.
 
 #undef lv2_descriptor
 #undef lv2ui_descriptor
 
 #include "shells/Lv2HostOptions.h"
-#include "shells/Lv2ScalePoints.h"
+#include "shells/Lv2Description.h"
 
 #include "lv2/core/lv2.h"
 #include "lv2/ui/ui.h"
@@ -79,7 +80,7 @@ int writeDescription (const char* libraryPath)
     const auto library = juce::File::isAbsolutePath (path)
                              ? juce::File (path)
                              : juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    if (const auto result = placeScalePointsAtPlainValues (library); result.failed())
+    if (const auto result = correctLv2Description (library); result.failed())
     {
         // The build helper's only channel: its output shows in the build log.
         std::cerr << result.getErrorMessage() << '\n';

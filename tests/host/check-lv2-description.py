@@ -71,6 +71,9 @@ def main():
     check(re.search(r"^\s*Name:\s+Janglebolt$", info, re.M) is not None, "lv2info: name Janglebolt")
     check(re.search(r"^\s*Author:\s+Pellmoor Works$", info, re.M) is not None, "lv2info: author Pellmoor Works")
     check(re.search(r"^\s*Has latency:\s+yes", info, re.M) is not None, "lv2info: reports latency through a port")
+    # The maker has no web or mail address: none is shown, least of all the
+    # description file's own.
+    check(re.search(r"^\s*Author (Email|Homepage):", info, re.M) is None, "lv2info: no maker address")
     ports = dict(re.findall(r"Port (\d+):\n((?:\t\t.*\n)+)", info))
     symbols = {re.search(r"Symbol:\s+(\S+)", body).group(1): body for body in ports.values()}
     for symbol, kind in (("audio_in_1", "InputPort"), ("audio_in_2", "InputPort"),

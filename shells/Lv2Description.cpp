@@ -1,4 +1,4 @@
-#include "shells/Lv2ScalePoints.h"
+#include "shells/Lv2Description.h"
 
 #include <cmath>
 
@@ -61,7 +61,12 @@ juce::Result placeScalePointsAtPlainValues (juce::String& description,
     return juce::Result::ok();
 }
 
-juce::Result placeScalePointsAtPlainValues (const juce::File& pluginLibrary)
+juce::String withoutEmptyMakerLinks (const juce::String& description)
+{
+    return description.replace ("\t\tfoaf:homepage <> ;\n", "").replace ("\t\tfoaf:mbox <> ;\n", "");
+}
+
+juce::Result correctLv2Description (const juce::File& pluginLibrary)
 {
     const auto dspTtl = pluginLibrary.getSiblingFile ("dsp.ttl");
     if (!dspTtl.existsAsFile())
@@ -71,6 +76,8 @@ juce::Result placeScalePointsAtPlainValues (const juce::File& pluginLibrary)
     auto description = dspTtl.loadFileAsString();
     if (auto result = placeScalePointsAtPlainValues (description, processor->getParameters()); result.failed())
         return result;
+
+    description = withoutEmptyMakerLinks (description);
 
     if (!dspTtl.replaceWithText (description, false, false, "\n"))
         return juce::Result::fail ("could not write " + dspTtl.getFullPathName());
