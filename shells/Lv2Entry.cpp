@@ -12,8 +12,8 @@
 #undef lv2_descriptor
 #undef lv2ui_descriptor
 
-#include "shells/Lv2HostOptions.h"
 #include "shells/Lv2Description.h"
+#include "shells/Lv2HostOptions.h"
 
 #include "lv2/core/lv2.h"
 #include "lv2/ui/ui.h"
