@@ -2,13 +2,13 @@
 # build scripts/sleef-library makes for this platform: Debian ships SLEEF only
 # as a shared library, and the deliverables must not need one beside them.
 #   -DJANGLEBOLT_SLEEF_PREFIX="$(scripts/sleef-library linux-x86_64)"
-# scripts/setup and scripts/build-windows pass it. Without it the target and
-# the checks that use it are left out.
+# scripts/setup, scripts/build-windows, scripts/fuzz, scripts/tsan and the
+# Debian package build pass it.
 set(JANGLEBOLT_SLEEF_PREFIX "" CACHE PATH "Static SLEEF build for this platform, as printed by scripts/sleef-library")
 
 if(NOT JANGLEBOLT_SLEEF_PREFIX)
-    message(STATUS "JANGLEBOLT_SLEEF_PREFIX is not set: janglebolt::sleef is left out")
-    return()
+    message(FATAL_ERROR "The sound's maths come from a static SLEEF: configure with "
+        "-DJANGLEBOLT_SLEEF_PREFIX=\"$(scripts/sleef-library linux-x86_64)\" (windows-x64 for the Windows build)")
 endif()
 
 if(WIN32)

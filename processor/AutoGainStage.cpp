@@ -1,4 +1,8 @@
 #include "AutoGainStage.h"
+#include "Maths.h"
+#include "MathsDispatch.h"
+
+#include <algorithm>
 
 #include <algorithm>
 #include <cmath>
@@ -23,10 +27,10 @@ std::int64_t samplesIn (double seconds, double rate) noexcept
 void AutoGainStage::reset (double hostRate, bool enabled, double initialDb) noexcept
 {
     fs = std::isfinite (hostRate) ? std::max (hostRate, 8000.0) : 8000.0;
-    aMeasure = 1.0 - std::exp (-1.0 / (0.75 * fs));
-    aGain = 1.0 - std::exp (-1.0 / (0.12 * fs));
-    aFade = 1.0 - std::exp (-1.0 / (0.012 * fs));
-    rHold = std::exp (-1.0 / (0.025 * fs));
+    aMeasure = 1.0 - maths::exp (-1.0 / (0.75 * fs));
+    aGain = 1.0 - maths::exp (-1.0 / (0.12 * fs));
+    aFade = 1.0 - maths::exp (-1.0 / (0.012 * fs));
+    rHold = maths::exp (-1.0 / (0.025 * fs));
 
     secondSamples = samplesIn (1.0, fs);
     quietLimit = samplesIn (0.01, fs);
@@ -50,6 +54,22 @@ void AutoGainStage::reset (double hostRate, bool enabled, double initialDb) noex
 }
 
 float AutoGainStage::process (const float* dry, const float* wet, int channelCount, double mix, bool enabled) noexcept
+{
+    const double db = processDecibels (dry, wet, channelCount, mix, enabled);
+
+    if (db == 0.0)
+        return 1.0f;
+
+    if (db != factorDb)
+    {
+        factor = static_cast<float> (maths::pow (10.0, db / 20.0));
+        factorDb = db;
+    }
+
+    return factor;
+}
+
+double AutoGainStage::processDecibels (const float* dry, const float* wet, int channelCount, double mix, bool enabled) noexcept
 {
     const double m = finiteClamped (mix, 0.0, 1.0);
 
@@ -102,7 +122,7 @@ void AutoGainStage::processSilence (int numSamples, double mix, bool enabled) no
     appliedDb = std::max (std::min ({ 12.0, capDb, currentDb }), -12.0) * std::min (20.0 * m, 1.0) * fade;
 }
 
-float AutoGainStage::advance (double pd, double pt, double pc, double m, bool enabled) noexcept
+double AutoGainStage::advance (double pd, double pt, double pc, double m, bool enabled) noexcept
 {
     dryHold = std::max (dryHold * rHold, pd);
     quietCount = (pd > 1.0e-12) ? 0 : std::min (quietCount + 1, secondSamples);
@@ -136,22 +156,24 @@ float AutoGainStage::advance (double pd, double pt, double pc, double m, bool en
     if (m != capMix)
     {
         // The boost that would bring the dry share of the blend back to unity.
-        capDb = -20.0 * std::log10 (std::max (1.0 - m, 1.0e-5));
+        capDb = -20.0 * maths::log10 (std::max (1.0 - m, 1.0e-5));
         capMix = m;
     }
 
     appliedDb = std::max (std::min ({ 12.0, capDb, currentDb }), -12.0) * std::min (20.0 * m, 1.0) * fade;
+    return appliedDb;
+}
 
-    if (appliedDb == 0.0)
-        return 1.0f;
+void AutoGainStage::gainsFor (const double* decibels, double* gains, int count) noexcept
+{
+    if (count <= 0)
+        return;
 
-    if (appliedDb != factorDb)
-    {
-        factor = static_cast<float> (std::pow (10.0, appliedDb / 20.0));
-        factorDb = appliedDb;
-    }
-
-    return factor;
+    // A steady correction (silence, a settled level) needs one power only.
+    if (std::all_of (decibels, decibels + count, [first = decibels[0]] (double db) { return db == first; }))
+        std::fill (gains, gains + count, maths::pow (10.0, decibels[0] / 20.0));
+    else
+        maths::decibelsToGains (decibels, gains, count);
 }
 
 void AutoGainStage::updateTarget (double m) noexcept
@@ -161,7 +183,7 @@ void AutoGainStage::updateTarget (double m) noexcept
         const double blendPower = (1.0 - m) * (1.0 - m) * avgDry + m * m * avgWet + 2.0 * m * (1.0 - m) * avgCross;
 
         if (blendPower > std::max (1.0e-8 * avgDry, 1.0e-12))
-            targetDb = std::min (std::max (10.0 * std::log10 (avgDry / blendPower), -12.0), 12.0);
+            targetDb = std::min (std::max (10.0 * maths::log10 (avgDry / blendPower), -12.0), 12.0);
         else
             targetDb = 0.0;
     }

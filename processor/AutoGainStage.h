@@ -21,6 +21,14 @@ public:
     /** One host sample: returns the linear gain for the blend. */
     float process (const float* dry, const float* wet, int channelCount, double mix, bool enabled) noexcept;
 
+    /** process() without the last step: the correction for the sample in dB,
+        for gainsFor() to turn into gains a block at a time. */
+    double processDecibels (const float* dry, const float* wet, int channelCount, double mix, bool enabled) noexcept;
+
+    /** The linear gains 10^(dB / 20) of count corrections, in double
+        precision: process() returns each as a float. */
+    static void gainsFor (const double* decibels, double* gains, int count) noexcept;
+
     /** process() for numSamples samples of silence on every channel (dry and
         texture exactly 0), with the same results and a little less work. */
     void processSilence (int numSamples, double mix, bool enabled) noexcept;
@@ -32,8 +40,8 @@ private:
     friend struct AutoGainStageTestAccess; // tests only: the sample counter and the target
 
     void updateTarget (double mix) noexcept;
-    /** Everything after the momentary powers; returns the gain factor. */
-    float advance (double pd, double pt, double pc, double m, bool enabled) noexcept;
+    /** Everything after the momentary powers; returns the correction in dB. */
+    double advance (double pd, double pt, double pc, double m, bool enabled) noexcept;
 
     double fs = 8000.0;
     double aMeasure = 0.0, aGain = 0.0, aFade = 0.0, rHold = 0.0;

@@ -275,13 +275,19 @@ void JangleboltProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer
         const int delayLength = latencySamples + 1;
         std::array<float, 2> dry { 0.0f, 0.0f };
         std::array<float, 2> wet { 0.0f, 0.0f };
+        float* const mixes = blendBuffer.getWritePointer (mixRamp);
+        float* const outputGains = blendBuffer.getWritePointer (outputRamp);
+        float* const bypasses = blendBuffer.getWritePointer (bypassRamp);
+        float* const listens = blendBuffer.getWritePointer (listenRamp);
 
+        // The ramps, the latency-aligned dry signal and the auto gain's
+        // correction, sample by sample.
         for (int i = 0; i < length; ++i)
         {
-            const float g = mixSmoother.getNextValue();
-            const float f = outputGainSmoother.getNextValue();
-            const float e = bypassSmoother.getNextValue();
-            const float d = listenSmoother.getNextValue();
+            mixes[i] = mixSmoother.getNextValue();
+            outputGains[i] = outputGainSmoother.getNextValue();
+            bypasses[i] = bypassSmoother.getNextValue();
+            listens[i] = listenSmoother.getNextValue();
 
             // The next slot round the line; a comparison, not a division, per sample.
             const int readIndex = dryDelayWriteIndex + 1 == delayLength ? 0 : dryDelayWriteIndex + 1;
@@ -292,15 +298,30 @@ void JangleboltProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer
                 line[(size_t) dryDelayWriteIndex] = conditionInput (buffer.getSample (ch, pos + i));
                 dry[(size_t) ch] = line[(size_t) readIndex];
                 wet[(size_t) ch] = workBuffer.getSample (ch, i);
+                blendBuffer.setSample (alignedDry + ch, i, dry[(size_t) ch]);
             }
 
-            const float a = autoGain.process (dry.data(), wet.data(), n, (double) g, autoGainOn);
+            autoGainCorrections[(size_t) i] = autoGain.processDecibels (dry.data(), wet.data(), n, (double) mixes[i], autoGainOn);
+            dryDelayWriteIndex = readIndex;
+        }
+
+        // The corrections as gains, many per call.
+        AutoGainStage::gainsFor (autoGainCorrections.data(), autoGainGains.data(), length);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const float g = mixes[i];
+            const float f = outputGains[i];
+            const float e = bypasses[i];
+            const float d = listens[i];
+            const float a = (float) autoGainGains[(size_t) i];
 
             for (int ch = 0; ch < n; ++ch)
             {
                 const float band = workBuffer.getSample (ch + 2, i);
-                const float dryValue = dry[(size_t) ch];
-                float y = ((g * wet[(size_t) ch] + (1.0f - g) * dryValue) * a * f * (1.0f - d) + d * band) * (1.0f - e)
+                const float dryValue = blendBuffer.getSample (alignedDry + ch, i);
+                const float wetValue = workBuffer.getSample (ch, i);
+                float y = ((g * wetValue + (1.0f - g) * dryValue) * a * f * (1.0f - d) + d * band) * (1.0f - e)
                           + e * dryValue;
 
                 if (! std::isfinite (y))
@@ -312,8 +333,6 @@ void JangleboltProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer
                 if (std::abs (y) >= 1.0f)
                     outputClipped.store (true);
             }
-
-            dryDelayWriteIndex = readIndex;
         }
     }
 

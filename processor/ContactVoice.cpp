@@ -122,18 +122,6 @@ JANGLEBOLT_MANY_REGISTERS void pairWideManyRegisters (ContactVoice& first, Conta
     ContactVoiceStep::runPair<lanes::Double4, MagnitudeLimits> (first, second, samples0, band0, samples1, band1, numSamples);
 }
 
-bool cpuHasAvx2() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
-}
-
-bool cpuHasAvx512vl() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl")
-           && __builtin_cpu_supports ("avx512dq");
-}
 } // namespace
 
 //==============================================================================
@@ -143,8 +131,8 @@ ContactVoice::ContactVoice() noexcept
       lastLowEdge (notComputed), lastHighEdge (notComputed), lastTone (notComputed),
       lastSensitivity (notComputed), lastTightness (notComputed), lastWeight (notComputed),
       lastDecay (notComputed),
-      useWideKernel (cpuHasAvx2()),
-      useManyRegisters (cpuHasAvx512vl())
+      useWideKernel (maths::widestLanes() != maths::LaneWidth::sse2),
+      useManyRegisters (maths::widestLanes() == maths::LaneWidth::avx512)
 {
     setOneHot (materialWeights, 0);
     setOneHot (materialTargets, 0);
@@ -196,9 +184,9 @@ void ContactVoice::reset (double rate) noexcept
     modelRate = std::isfinite (rate) ? clampValue (rate, 32000.0, 1536000.0) : 32000.0;
     dt = 1.0 / modelRate;
 
-    smoothingCoeff = 1.0 - std::exp (-1.0 / (0.012 * modelRate));
-    dcPole = std::exp (-2.0 * pi * 18.0 / modelRate);
-    releaseCoeff = std::exp (-1.0 / (0.06 * modelRate));
+    smoothingCoeff = 1.0 - maths::exp (-1.0 / (0.012 * modelRate));
+    dcPole = maths::exp (-2.0 * pi * 18.0 / modelRate);
+    releaseCoeff = maths::exp (-1.0 / (0.06 * modelRate));
     noiseState = 2654435769u;
 
     returnMechanismsToRest();
@@ -236,8 +224,8 @@ void ContactVoice::updateCoefficients() noexcept
         const double highLimit = std::min (0.23 * modelRate, 18000.0);
         const double fH = std::isfinite (highEdge) ? std::max (std::min (highEdge, highLimit), fL + 1.0) : fL + 1.0;
 
-        lowCoeff = 1.0 - std::exp (-2.0 * pi * fL / modelRate);
-        highCoeff = 1.0 - std::exp (-2.0 * pi * fH / modelRate);
+        lowCoeff = 1.0 - maths::exp (-2.0 * pi * fL / modelRate);
+        highCoeff = 1.0 - maths::exp (-2.0 * pi * fH / modelRate);
         lastLowEdge = lowEdge;
         lastHighEdge = highEdge;
     }
@@ -247,7 +235,7 @@ void ContactVoice::updateCoefficients() noexcept
     if (tone != lastTone)
     {
         // Texture corner from 600 Hz at tone 0 to 15 kHz at tone 1.
-        toneCoeff = 1.0 - std::exp (-2.0 * pi * 600.0 * std::pow (25.0, tone) / modelRate);
+        toneCoeff = 1.0 - maths::exp (-2.0 * pi * 600.0 * maths::pow (25.0, tone) / modelRate);
         lastTone = tone;
     }
 
@@ -255,7 +243,7 @@ void ContactVoice::updateCoefficients() noexcept
 
     if (sensitivity != lastSensitivity)
     {
-        driveGain = std::pow (10.0, sensitivity / 20.0);
+        driveGain = maths::pow (10.0, sensitivity / 20.0);
         lastSensitivity = sensitivity;
     }
 
@@ -292,8 +280,8 @@ void ContactVoice::updateShapeCoefficients (double tightness, double weight) noe
         {
             const double frequency = std::min (F * resonanceFrequencies[k][m], 0.18 * modelRate);
             const double theta = 2.0 * pi * frequency / modelRate;
-            ringCos[k][m] = std::cos (theta);
-            ringSin[k][m] = std::sin (theta);
+            ringCos[k][m] = maths::cos (theta);
+            ringSin[k][m] = maths::sin (theta);
         }
     }
 
@@ -307,7 +295,7 @@ void ContactVoice::updateDecayCoefficients (double decay) noexcept
     {
         // r^(T * rate) = 0.001: the rings fall by 60 dB in T seconds.
         const double T = std::max (decay * 0.001 * decayScales[m], 0.012);
-        ringR[m] = std::exp (std::log (0.001) / (T * modelRate));
+        ringR[m] = maths::exp (maths::log (0.001) / (T * modelRate));
         ringKick[m] = (1.0 - ringR[m]) * 6.0;
     }
 

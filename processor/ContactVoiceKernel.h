@@ -5,6 +5,8 @@
 
 #include "ContactVoice.h"
 #include "DoubleLanes.h"
+#include "Maths.h"
+#include "MathsDispatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +54,7 @@ using MagnitudeLimits = ClampLimits; // the one-step form is written for GCC onl
     next recomputed (every 64 samples), and each segment in four passes:
 
     1. inputs:    parameter smoothing, trigger band, grain noise;
-    2. surface:   the saturated surface and its speed (std::tanh, one call per sample);
+    2. surface:   the saturated surface and its speed (tanh for several samples per call);
     3. mechanism: the four bouncing objects and their rings;
     4. texture:   material sum, DC blocker, tone filter and output saturation.
 
@@ -346,18 +348,41 @@ struct ContactVoiceStep
     }
 
     //==============================================================================
-    /** Pass 2. The surface position, its speed and its reach towards the objects. */
-    static JANGLEBOLT_LANES_INLINE void runSurface (ContactVoice& voice, Segment& segment, int length) noexcept
+    /** The saturated surface 0.86 * tanh (drive * band) of a segment into
+        shaped, many samples per library call: tanh depends on its argument
+        alone, so each sample gets its own value. */
+    static JANGLEBOLT_LANES_INLINE void shapeSurface (const double* band, double drive, double* shaped, int length) noexcept
     {
-        const double drive = 3.4 * voice.driveGain;
-        const double rate = voice.modelRate;
-        double previous = voice.previousSurface;
+        bool silent = true;
 
         for (int j = 0; j < length; ++j)
         {
-            // tanh (+-0) is +-0, so a silent band needs no library call.
-            const double driven = drive * segment.band[j];
-            const double s = 0.86 * (driven == 0.0 ? driven : std::tanh (driven));
+            shaped[j] = drive * band[j];
+            silent = silent && shaped[j] == 0.0;
+        }
+
+        // tanh (+-0) is +-0, so a silent band needs no library call.
+        if (! silent)
+            maths::tanhInPlace (shaped, length);
+
+        for (int j = 0; j < length; ++j)
+            shaped[j] = 0.86 * shaped[j];
+    }
+
+    /** Pass 2. The surface position, its speed and its reach towards the
+        objects. The shaped surface waits in the speed array until the speed
+        takes its place. */
+    template <typename V>
+    static JANGLEBOLT_LANES_INLINE void runSurface (ContactVoice& voice, Segment& segment, int length) noexcept
+    {
+        const double rate = voice.modelRate;
+        double previous = voice.previousSurface;
+
+        shapeSurface (segment.band, 3.4 * voice.driveGain, segment.surfaceSpeed, length);
+
+        for (int j = 0; j < length; ++j)
+        {
+            const double s = segment.surfaceSpeed[j];
             segment.surfaceSpeed[j] = std::min (std::max ((s - previous) * rate, -24000.0), 24000.0);
             segment.reach[j] = s - segment.reach[j];
             previous = s;
@@ -366,11 +391,10 @@ struct ContactVoiceStep
         voice.previousSurface = previous;
     }
 
-    /** Pass 2 for the two voices of a pair: runSurface's steps for each, the
-        two library calls of a sample side by side and the rest in one lane
-        each of a two-lane vector. The second voice reuses the first's tanh
-        when its argument is the same (a mono source on both channels): tanh
-        depends on its argument alone. */
+    /** Pass 2 for the two voices of a pair: runSurface's steps for each, in
+        one lane each of a two-lane vector. The second voice takes the first's
+        surface when its input is the same (a mono source on both channels). */
+    template <typename V>
     static JANGLEBOLT_LANES_INLINE void runSurfacePair (ContactVoice& first, ContactVoice& second, Segment& segment0,
                                                        Segment& segment1, int length) noexcept
     {
@@ -380,13 +404,15 @@ struct ContactVoiceStep
         const Pair rate { first.modelRate, second.modelRate };
         Pair previous { first.previousSurface, second.previousSurface };
 
+        shapeSurface (segment0.band, drive0, segment0.surfaceSpeed, length);
+        if (drive1 == drive0 && std::equal (segment0.band, segment0.band + length, segment1.band))
+            std::copy (segment0.surfaceSpeed, segment0.surfaceSpeed + length, segment1.surfaceSpeed);
+        else
+            shapeSurface (segment1.band, drive1, segment1.surfaceSpeed, length);
+
         for (int j = 0; j < length; ++j)
         {
-            const double driven0 = drive0 * segment0.band[j];
-            const double driven1 = drive1 * segment1.band[j];
-            const double shape0 = driven0 == 0.0 ? driven0 : std::tanh (driven0);
-            const double shape1 = driven1 == 0.0 ? driven1 : driven1 == driven0 ? shape0 : std::tanh (driven1);
-            const Pair s = 0.86 * Pair { shape0, shape1 };
+            const Pair s { segment0.surfaceSpeed[j], segment1.surfaceSpeed[j] };
 
             // std::min (std::max (y, -24000), 24000), operands swapped for the lane forms.
             const Pair speed = lanes::min (lanes::splat<Pair> (24000.0), lanes::max (lanes::splat<Pair> (-24000.0), (s - previous) * rate));
@@ -598,10 +624,16 @@ struct ContactVoiceStep
             return padded;
         }
 
-        /** Saturates the group of samples starting at j. */
+        /** tanh of the whole segment's saturator input, in place, before saturate(). */
+        static JANGLEBOLT_LANES_INLINE void shape (Segment& segment, int padded) noexcept
+        {
+            maths::tanhInPlace (segment.saturatorInput, padded);
+        }
+
+        /** Saturates the group of samples starting at j, once shape() has run. */
         JANGLEBOLT_LANES_INLINE void saturate (const Segment& segment, Sample* output, int j, int length) noexcept
         {
-            const V texture = 0.65 * lanes::tanh (lanes::load<V> (segment.saturatorInput + j));
+            const V texture = 0.65 * lanes::load<V> (segment.saturatorInput + j);
             const V magnitude = lanes::abs (texture);
 
             // Non-finite texture is written as 0 (a NaN fails the comparison too).
@@ -634,6 +666,7 @@ struct ContactVoiceStep
             texture.filter (segment, j);
 
         const int padded = Texture<V, Sample>::pad (segment, length);
+        Texture<V, Sample>::shape (segment, padded);
 
         for (int j = 0; j < padded; j += lanes::width<V>)
             texture.saturate (segment, output, j, length);
@@ -648,7 +681,7 @@ struct ContactVoiceStep
                                                    int length) noexcept
     {
         runInputs<V> (voice, segment, samples, band, length);
-        runSurface (voice, segment, length);
+        runSurface<V> (voice, segment, length);
 
         Mechanisms<V, Limits> mechanisms;
         mechanisms.loadFrom (voice);
@@ -687,7 +720,7 @@ struct ContactVoiceStep
 
             runInputsPair<V> (first, second, segment0, segment1, samples0 + done, samples1 + done, band0 + done, band1 + done,
                               length);
-            runSurfacePair (first, second, segment0, segment1, length);
+            runSurfacePair<V> (first, second, segment0, segment1, length);
 
             Mechanisms<V, Limits> mechanisms0, mechanisms1;
             mechanisms0.loadFrom (first);
@@ -712,6 +745,8 @@ struct ContactVoiceStep
 
             const int padded = Texture<V, float>::pad (segment0, length);
             Texture<V, float>::pad (segment1, length);
+            Texture<V, float>::shape (segment0, padded);
+            Texture<V, float>::shape (segment1, padded);
 
             for (int j = 0; j < padded; j += lanes::width<V>)
             {

@@ -155,47 +155,4 @@ JANGLEBOLT_LANES_INLINE double addInOrder (double sum, const V& v) noexcept
     return sum;
 }
 
-/** tanh to within a few units in the last place, from one exponential.
-
-    tanh |x| = E / (E + 2) with E = expm1 (2 |x|). E is built as
-    2^n * expm1 (r) + (2^n - 1) with 2 |x| = n ln2 + r, |r| <= ln2 / 2, so it
-    stays accurate near 0 where 1 - 2 / (exp (2x) + 1) would cancel. expm1 (r)
-    is its Taylor series to r^13 (truncation below 1e-17 relative). Beyond
-    |x| = 20 tanh rounds to 1, which also keeps 2^n within range.
-*/
-template <typename V>
-JANGLEBOLT_LANES_INLINE V tanh (const V& x) noexcept
-{
-    using Bits = BitsOf<V>;
-    const V magnitude = min (abs (x), splat<V> (20.0));
-    const V y = magnitude + magnitude;
-
-    // Adding 1.5 * 2^52 rounds y / ln2 to an integer that then sits in the low mantissa bits.
-    const V shifter = splat<V> (0x1.8p52);
-    const V shifted = y * 0x1.71547652b82fep0 + shifter;
-    const V n = shifted - shifter;
-    const V r = (y - n * 0x1.62e42fee00000p-1) - n * 0x1.a39ef35793c76p-33;
-
-    // Estrin's scheme: short dependency chains, since this sits on the per-sample critical path.
-    const V r2 = r * r;
-    const V r4 = r2 * r2;
-    const V r8 = r4 * r4;
-    const V c23 = (1.0 / 6.0) * r + 0.5;
-    const V c45 = (1.0 / 120.0) * r + 1.0 / 24.0;
-    const V c67 = (1.0 / 5040.0) * r + 1.0 / 720.0;
-    const V c89 = (1.0 / 362880.0) * r + 1.0 / 40320.0;
-    const V c1011 = (1.0 / 39916800.0) * r + 1.0 / 3628800.0;
-    const V c1213 = (1.0 / 6227020800.0) * r + 1.0 / 479001600.0;
-    const V series = (c23 + c45 * r2) + (c67 + c89 * r2) * r4 + (c1011 + c1213 * r2) * r8;
-    const V expm1r = r + r2 * series;
-
-    // n << 52 plus the exponent bias is the bit pattern of 2^n (unsigned, so the shift may drop bits).
-    typedef std::uint64_t Unsigned __attribute__ ((vector_size (sizeof (V))));
-    const V scale = (V) (((Unsigned) shifted << 52) + (Unsigned) splat<V> (0x1p0));
-    const V e = scale * expm1r + (scale - 1.0);
-    const V t = e / (e + 2.0);
-
-    return (V) ((Bits) t | ((Bits) x & (Bits) splat<V> (-0.0)));
-}
-
 } // namespace janglebolt::lanes

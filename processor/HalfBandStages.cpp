@@ -1,4 +1,5 @@
 #include "HalfBandStages.h"
+#include "MathsDispatch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -213,8 +214,7 @@ bool chooseWide (LaneWidth width) noexcept
 
 bool processorHasWideLanes() noexcept
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
+    return maths::widestLanes() != maths::LaneWidth::sse2;
 }
 
 //==============================================================================

@@ -113,6 +113,10 @@ void JangleboltProcessor::prepareToPlay (double sampleRate, int maximumBlockSize
 
     if (workBuffer.getNumChannels() != (int) oversamplingChannels || workBuffer.getNumSamples() != maxBlockSize)
         workBuffer.setSize ((int) oversamplingChannels, maxBlockSize);
+    if (blendBuffer.getNumSamples() != maxBlockSize)
+        blendBuffer.setSize (numBlendChannels, maxBlockSize);
+    autoGainCorrections.assign ((size_t) maxBlockSize, 0.0);
+    autoGainGains.assign ((size_t) maxBlockSize, 1.0);
 
     oversampler.reset();
     oversampler = std::make_unique<juce::dsp::Oversampling<float>> (oversamplingChannels,

@@ -194,6 +194,12 @@ private:
     int silentInputSamples = 0;
     bool restAllowed = true; // tests compare with a model that never rests
     juce::AudioBuffer<float> workBuffer;
+    // Per host sample of a chunk, between the passes of the output stage:
+    // the four ramps and the aligned dry signal of each channel, and the auto
+    // gain's corrections in dB and as gains.
+    enum BlendChannel { mixRamp, outputRamp, bypassRamp, listenRamp, alignedDry, numBlendChannels = alignedDry + 2 };
+    juce::AudioBuffer<float> blendBuffer;
+    std::vector<double> autoGainCorrections, autoGainGains;
     std::array<std::vector<float>, 2> dryDelay;
     int dryDelayWriteIndex = 0;
     int latencySamples = 0;

@@ -1,5 +1,7 @@
 #include "processor/Parameters.h"
 
+#include "processor/Maths.h"
+
 namespace janglebolt
 {
 
@@ -50,6 +52,30 @@ namespace
                             float skew)
     {
         juce::NormalisableRange<float> range (start, end, 0.0f, skew, false);
+
+        // The framework converts a skewed range with the C library's pow, exp
+        // and log, and the plain value the sound reads comes out of that
+        // conversion. The same formulas with the deterministic functions give
+        // the same value on every computer; the skew stays on the range for
+        // everything that reads it.
+        if (skew != 1.0f)
+        {
+            range = juce::NormalisableRange<float> (
+                start,
+                end,
+                [skew] (float rangeStart, float rangeEnd, float proportion)
+                {
+                    if (proportion > 0.0f)
+                        proportion = maths::exp (maths::log (proportion) / skew);
+                    return rangeStart + (rangeEnd - rangeStart) * proportion;
+                },
+                [skew] (float rangeStart, float rangeEnd, float value)
+                {
+                    const auto proportion = juce::jlimit (0.0f, 1.0f, (value - rangeStart) / (rangeEnd - rangeStart));
+                    return maths::pow (proportion, skew);
+                });
+            range.skew = skew;
+        }
         layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, parameterVersion },
                                                                  name,
                                                                  range,
@@ -90,7 +116,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 
 float decibelsToOutputGain (float decibels) noexcept
 {
-    return juce::Decibels::decibelsToGain (decibels, -100.0f);
+    // The framework's decibelsToGain, with the deterministic pow.
+    return decibels > -100.0f ? maths::pow (10.0f, decibels * 0.05f) : 0.0f;
 }
 
 } // namespace janglebolt

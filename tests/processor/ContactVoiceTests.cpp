@@ -1,5 +1,7 @@
 #include "processor/ContactVoice.h"
 #include "processor/DoubleLanes.h"
+#include "processor/Maths.h"
+#include "processor/MathsDispatch.h"
 #include "tests/processor/reference/ReferenceContactVoice.h"
 
 #include <gtest/gtest.h>
@@ -732,8 +734,7 @@ TEST (ContactVoice, PairFedOneSignalMatchesPerSample)
 // Four-lane vectors belong in functions built for AVX2, like the voice's own.
 __attribute__ ((target ("avx2"))) void wideTanh (const double* inputs, double* outputs)
 {
-    const auto result = lanes::tanh (lanes::load<lanes::Double4> (inputs));
-    lanes::store (outputs, result);
+    lanes::store (outputs, lanes::tanh (lanes::load<lanes::Double4> (inputs)));
 }
 
 void baselineTanh (const double* inputs, double* outputs)
@@ -742,46 +743,86 @@ void baselineTanh (const double* inputs, double* outputs)
         lanes::store (outputs + half, lanes::tanh (lanes::load<lanes::Double2> (inputs + half)));
 }
 
-TEST (DoubleLanes, TanhMatchesStdTanh)
+bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof (double)) == 0; }
+
+// The inputs the engine meets (surface and texture arguments, scrape speeds,
+// auto gain corrections in dB) and the edges: zeros, subnormals, huge
+// values, infinities and NaN.
+std::vector<double> mathsInputs()
 {
-    ContactVoice probe;
-    const bool haveWide = Access::usesWideKernel (probe);
-    double worst = 0.0;
-
-    for (double x = -25.0; x <= 25.0; x += 0.000731)
-    {
+    std::vector<double> inputs { 0.0, -0.0, 4.9e-324, -4.9e-324, 2.2e-308, 1.0e-300, -1.0e-300, 1.0e300, -1.0e300,
+                                 std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() };
+    for (double x = -40.0; x <= 40.0; x += 0.000913)
         for (double scale : { 1.0, 1.0e-3, 1.0e-9 })
+            inputs.push_back (x * scale);
+    return inputs;
+}
+} // namespace
+
+// Every width of every per-sample function gives SLEEF's portable value, bit
+// for bit: the lane forms the kernel inlines and the array forms it calls,
+// for each width this processor has.
+TEST (Maths, EveryWidthGivesThePortableValue)
+{
+    const auto inputs = mathsInputs();
+    const bool haveWide = maths::processorHas (maths::LaneWidth::avx2);
+    size_t differences = 0;
+
+    for (size_t i = 0; i + 4 <= inputs.size(); i += 4)
+    {
+        double baseline[4], wide[4];
+        baselineTanh (inputs.data() + i, baseline);
+        if (haveWide)
+            wideTanh (inputs.data() + i, wide);
+        else
+            std::copy (baseline, baseline + 4, wide);
+
+        for (int k = 0; k < 4; ++k)
         {
-            const double v = x * scale;
-            const double inputs[] = { v, -v, v * 0.5, v * 1.5 };
-            double baseline[4], wide[4];
-            baselineTanh (inputs, baseline);
+            const double expected = Sleef_cinz_tanhd1_u10purec (inputs[i + (size_t) k]);
+            const bool bothNaN = std::isnan (expected) && std::isnan (baseline[k]) && std::isnan (wide[k]);
+            differences += (bothNaN || (sameBits (baseline[k], expected) && sameBits (wide[k], expected))) ? 0 : 1;
+        }
+        ASSERT_EQ (differences, 0u) << "near " << inputs[i];
+    }
 
-            if (haveWide)
-                wideTanh (inputs, wide);
-            else
-                std::copy (baseline, baseline + 4, wide);
+    for (auto width : { maths::LaneWidth::sse2, maths::LaneWidth::avx2, maths::LaneWidth::avx512 })
+    {
+        if (! maths::processorHas (width))
+            continue;
+        SCOPED_TRACE ((int) width);
 
-            for (int k = 0; k < 4; ++k)
-            {
-                const double expected = std::tanh (inputs[k]);
-                const double error = expected == 0.0 ? std::abs (baseline[k]) : std::abs (baseline[k] - expected) / std::abs (expected);
-                worst = std::max (worst, error);
-                ASSERT_EQ (std::memcmp (&wide[k], &baseline[k], sizeof (double)), 0) << inputs[k];
-            }
+        // Odd counts: the last group is padded.
+        std::vector<double> tanhs (inputs.begin(), inputs.end() - 3);
+        maths::tanhInPlace (width, tanhs.data(), (int) tanhs.size());
+        std::vector<double> decibels;
+        for (double x : inputs)
+            decibels.push_back (std::isfinite (x) ? std::fmod (x, 24.0) : x);
+        std::vector<double> gains (decibels.size() - 1);
+        maths::decibelsToGains (width, decibels.data(), gains.data(), (int) gains.size());
+
+        for (size_t i = 0; i < tanhs.size(); ++i)
+        {
+            const double expected = Sleef_cinz_tanhd1_u10purec (inputs[i]);
+            ASSERT_TRUE (sameBits (tanhs[i], expected) || (std::isnan (expected) && std::isnan (tanhs[i]))) << inputs[i];
+        }
+        for (size_t i = 0; i < gains.size(); ++i)
+        {
+            const double expected = Sleef_cinz_powd1_u10purec (10.0, decibels[i] / 20.0);
+            ASSERT_TRUE (sameBits (gains[i], expected) || (std::isnan (expected) && std::isnan (gains[i]))) << decibels[i];
         }
     }
 
-    EXPECT_LT (worst, 1.0e-14);
-    const double extremeInputs[] = { 100.0, -1.0e300, 0.0, -0.0 };
-    double extremes[4];
-    baselineTanh (extremeInputs, extremes);
-    EXPECT_EQ (extremes[0], 1.0);
-    EXPECT_EQ (extremes[1], -1.0);
-    EXPECT_EQ (extremes[2], 0.0);
-    EXPECT_TRUE (std::signbit (extremes[3]));
+    // The kernel leaves out tanh of a silent band: that is only right while
+    // tanh (+-0) is +-0, sign included.
+    EXPECT_TRUE (sameBits (maths::tanh (0.0), 0.0));
+    EXPECT_TRUE (sameBits (maths::tanh (-0.0), -0.0));
+    EXPECT_EQ (maths::tanh (100.0), 1.0);
 }
 
+namespace
+{
 #if ! defined (__clang__)
 // The one-instruction clamp exists for functions built for AVX-512DQ and VL.
 __attribute__ ((target ("avx2,avx512f,avx512vl,avx512dq"))) void magnitudeAndPlainClamp (const double* inputs, double limit,

@@ -92,11 +92,14 @@ inline float normalisedValue (JangleboltProcessor& p, const juce::String& id)
     return p.getParameterById (id)->getValue();
 }
 
-/** A scratch folder, removed with everything in it. */
+/** A scratch folder, removed with everything in it. Named uniquely: tests
+    run in parallel processes, and two that found the same free name at the
+    same moment would share one folder and delete it under each other. */
 struct TemporaryFolder
 {
     TemporaryFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("janglebolt-test", ""))
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("janglebolt-test-" + juce::Uuid().toDashedString(), ""))
     {
         folder.createDirectory();
     }

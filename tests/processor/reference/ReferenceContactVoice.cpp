@@ -1,5 +1,7 @@
 #include "tests/processor/reference/ReferenceContactVoice.h"
 
+#include <sleef.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -59,9 +61,9 @@ void ReferenceContactVoice::reset (double rate) noexcept
     modelRate = std::isfinite (rate) ? std::min (std::max (rate, 32000.0), 1536000.0) : 32000.0;
     dt = 1.0 / modelRate;
 
-    aS = 1.0 - std::exp (-1.0 / (0.012 * modelRate));
-    rDC = std::exp (-2.0 * pi * 18.0 / modelRate);
-    rRel = std::exp (-1.0 / (0.06 * modelRate));
+    aS = 1.0 - Sleef_cinz_expd1_u10purec (-1.0 / (0.012 * modelRate));
+    rDC = Sleef_cinz_expd1_u10purec (-2.0 * pi * 18.0 / modelRate);
+    rRel = Sleef_cinz_expd1_u10purec (-1.0 / (0.06 * modelRate));
     noiseState = 2654435769u;
 
     for (auto& m : mechanisms)
@@ -97,10 +99,10 @@ void ReferenceContactVoice::updateCoefficients() noexcept
     const double highLimit = std::min (0.23 * modelRate, 18000.0);
     const double fH = std::isfinite (highEdge) ? std::max (std::min (highEdge, highLimit), fL + 1.0) : fL + 1.0;
 
-    aLow = 1.0 - std::exp (-2.0 * pi * fL / modelRate);
-    aHigh = 1.0 - std::exp (-2.0 * pi * fH / modelRate);
-    aTone = 1.0 - std::exp (-2.0 * pi * 600.0 * std::pow (25.0, tone) / modelRate);
-    driveGain = std::pow (10.0, sensitivity / 20.0);
+    aLow = 1.0 - Sleef_cinz_expd1_u10purec (-2.0 * pi * fL / modelRate);
+    aHigh = 1.0 - Sleef_cinz_expd1_u10purec (-2.0 * pi * fH / modelRate);
+    aTone = 1.0 - Sleef_cinz_expd1_u10purec (-2.0 * pi * 600.0 * Sleef_cinz_powd1_u10purec (25.0, tone) / modelRate);
+    driveGain = Sleef_cinz_powd1_u10purec (10.0, sensitivity / 20.0);
 
     const double S = std::sqrt (2.4 * weight + 0.55);
     const double F = (1.65 * tightness + 0.55) / S;
@@ -121,9 +123,9 @@ void ReferenceContactVoice::updateCoefficients() noexcept
             auto& resonator = mechanisms[m].resonators[k];
             const double frequency = std::min (F * material.resonanceFrequencies[k], 0.18 * modelRate);
             const double theta = 2.0 * pi * frequency / modelRate;
-            resonator.cs = std::cos (theta);
-            resonator.sn = std::sin (theta);
-            resonator.r = std::exp (std::log (0.001) / (T * modelRate));
+            resonator.cs = Sleef_cinz_cosd1_u10purec (theta);
+            resonator.sn = Sleef_cinz_sind1_u10purec (theta);
+            resonator.r = Sleef_cinz_expd1_u10purec (Sleef_cinz_logd1_u10purec (0.001) / (T * modelRate));
         }
     }
 }
@@ -169,7 +171,7 @@ double ReferenceContactVoice::process (double x) noexcept
     triggerBand = b;
 
     // 5. Surface.
-    const double s = 0.86 * std::tanh (3.4 * driveGain * b);
+    const double s = 0.86 * Sleef_cinz_tanhd1_u10purec (3.4 * driveGain * b);
     const double R = clampValue ((s - previousSurface) * modelRate, -24000.0, 24000.0);
     previousSurface = s;
 
@@ -215,7 +217,7 @@ double ReferenceContactVoice::process (double x) noexcept
 
         mech.grainFollower += (n - mech.grainFollower) * 0.12;
         const double slidingSpeed = R - mech.v;
-        const double scrapeDrive = pc * (0.65 * std::tanh (0.002 * slidingSpeed)
+        const double scrapeDrive = pc * (0.65 * Sleef_cinz_tanhd1_u10purec (0.002 * slidingSpeed)
                                          + material.grainGain * mech.grainFollower * std::min (1.0, 0.002 * std::abs (slidingSpeed)));
 
         double rs = 0.0;
@@ -248,7 +250,7 @@ double ReferenceContactVoice::process (double x) noexcept
     t2 += (t1 - t2) * aTone;
 
     // 11. Texture.
-    const double w = 0.65 * std::tanh (1.7 * t2);
+    const double w = 0.65 * Sleef_cinz_tanhd1_u10purec (1.7 * t2);
 
     // 12. Readouts.
     texturePeak = std::max (texturePeak * rRel, std::abs (w));

@@ -10,7 +10,9 @@ namespace janglebolt
 /** A deliberately plain, one-material-at-a-time transcription of the contact
     model, used by the tests as the yardstick for the lane-parallel
     ContactVoice. It computes every law for every material on every sample
-    and calls std::tanh, so it is slow but easy to check line by line.
+    and calls the portable forms of the maths functions the product defines
+    (SLEEF's, straight from its header), so it is slow but easy to check line
+    by line.
 */
 class ReferenceContactVoice
 {

@@ -1,0 +1,173 @@
+#include "MathsDispatch.h"
+
+// The vectors of each width only cross calls built for that width.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#include "Maths.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+// The AVX-512 forms, declared as the lane types of Maths.h are.
+typedef double Double8 __attribute__ ((vector_size (64)));
+extern "C"
+{
+    __attribute__ ((const)) Double8 Sleef_cinz_tanhd8_u10avx512fnofma (Double8);
+    __attribute__ ((const)) Double8 Sleef_cinz_powd8_u10avx512fnofma (Double8, Double8);
+}
+
+namespace janglebolt::maths
+{
+namespace
+{
+    LaneWidth processorLanes() noexcept
+    {
+        __builtin_cpu_init();
+        if (!__builtin_cpu_supports ("avx2"))
+            return LaneWidth::sse2;
+        if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl") &&
+            __builtin_cpu_supports ("avx512dq"))
+            return LaneWidth::avx512;
+        return LaneWidth::avx2;
+    }
+
+    LaneWidth chooseLanes() noexcept
+    {
+        const auto available = processorLanes();
+        const char* cap = std::getenv ("JANGLEBOLT_LANES");
+        if (cap == nullptr)
+            return available;
+        const auto wanted = std::strcmp (cap, "sse2") == 0   ? LaneWidth::sse2
+                            : std::strcmp (cap, "avx2") == 0 ? LaneWidth::avx2
+                                                             : LaneWidth::avx512;
+        return std::min (wanted, available);
+    }
+
+    // Runs tanh, or 10^(x / 20), over count values in groups of V's width; the
+    // last group is padded with zeros, whose results are dropped. Always inlined
+    // into the function built for the width, where the call to SLEEF's form for
+    // that width takes its arguments in that width's registers.
+    template <typename V> inline __attribute__ ((always_inline)) V loadGroup (const double* in, int n) noexcept
+    {
+        V x{};
+        std::memcpy (&x, in, sizeof (double) * (size_t)n);
+        return x;
+    }
+
+    template <typename V>
+    inline __attribute__ ((always_inline)) void storeGroup (double* out, const V& y, int n) noexcept
+    {
+        std::memcpy (out, &y, sizeof (double) * (size_t)n);
+    }
+
+    template <typename V, V (*Tanh) (V)>
+    inline __attribute__ ((always_inline)) void tanhGroups (double* values, int count) noexcept
+    {
+        constexpr int w = lanes::width<V>;
+        for (int i = 0; i < count; i += w)
+        {
+            const int n = std::min (w, count - i);
+            storeGroup (values + i, Tanh (loadGroup<V> (values + i, n)), n);
+        }
+    }
+
+    template <typename V, V (*Pow) (V, V)>
+    inline __attribute__ ((always_inline)) void gainGroups (const double* decibels, double* gains, int count) noexcept
+    {
+        constexpr int w = lanes::width<V>;
+        for (int i = 0; i < count; i += w)
+        {
+            const int n = std::min (w, count - i);
+            storeGroup (gains + i, Pow (lanes::splat<V> (10.0), loadGroup<V> (decibels + i, n) / 20.0), n);
+        }
+    }
+
+    void tanhSse2 (double* values, int count) noexcept
+    {
+        tanhGroups<lanes::Double2, Sleef_cinz_tanhd2_u10sse2> (values, count);
+    }
+
+    __attribute__ ((target ("avx2"))) void tanhAvx2 (double* values, int count) noexcept
+    {
+        tanhGroups<lanes::Double4, Sleef_cinz_tanhd4_u10avx> (values, count);
+    }
+
+    __attribute__ ((target ("avx2,avx512f,avx512vl,avx512dq"))) void tanhAvx512 (double* values, int count) noexcept
+    {
+        tanhGroups<Double8, Sleef_cinz_tanhd8_u10avx512fnofma> (values, count);
+    }
+
+    void gainsSse2 (const double* decibels, double* gains, int count) noexcept
+    {
+        gainGroups<lanes::Double2, Sleef_cinz_powd2_u10sse2> (decibels, gains, count);
+    }
+
+    __attribute__ ((target ("avx2"))) void gainsAvx2 (const double* decibels, double* gains, int count) noexcept
+    {
+        gainGroups<lanes::Double4, Sleef_cinz_powd4_u10avx> (decibels, gains, count);
+    }
+
+    __attribute__ ((target ("avx2,avx512f,avx512vl,avx512dq"))) void
+    gainsAvx512 (const double* decibels, double* gains, int count) noexcept
+    {
+        gainGroups<Double8, Sleef_cinz_powd8_u10avx512fnofma> (decibels, gains, count);
+    }
+
+    struct Forms
+    {
+        LaneWidth width;
+        void (*tanh) (double*, int) noexcept;
+        void (*gains) (const double*, double*, int) noexcept;
+    };
+
+    Forms formsFor (LaneWidth width) noexcept
+    {
+        switch (width)
+        {
+            case LaneWidth::avx512:
+                return { LaneWidth::avx512, tanhAvx512, gainsAvx512 };
+            case LaneWidth::avx2:
+                return { LaneWidth::avx2, tanhAvx2, gainsAvx2 };
+            case LaneWidth::sse2:
+                break;
+        }
+        return { LaneWidth::sse2, tanhSse2, gainsSse2 };
+    }
+
+    // Chosen when the library loads, so that the audio thread never meets a
+    // first-use guard.
+    const Forms forms = formsFor (chooseLanes());
+} // namespace
+
+LaneWidth widestLanes() noexcept
+{
+    return forms.width;
+}
+
+void tanhInPlace (double* values, int count) noexcept
+{
+    forms.tanh (values, count);
+}
+
+void decibelsToGains (const double* decibels, double* gains, int count) noexcept
+{
+    forms.gains (decibels, gains, count);
+}
+
+bool processorHas (LaneWidth width) noexcept
+{
+    return width <= processorLanes();
+}
+
+void tanhInPlace (LaneWidth width, double* values, int count) noexcept
+{
+    formsFor (width).tanh (values, count);
+}
+
+void decibelsToGains (LaneWidth width, const double* decibels, double* gains, int count) noexcept
+{
+    formsFor (width).gains (decibels, gains, count);
+}
+
+} // namespace janglebolt::maths
