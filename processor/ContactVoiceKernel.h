@@ -83,6 +83,13 @@ struct ContactVoiceStep
         alignas (32) double behaviorWeights[maxSegment][4];
         alignas (32) double shares[maxSegment][4];    // each material's weighted texture
         alignas (32) double saturatorInput[maxSegment];
+        // The scrape's parts, from the mechanism pass to finishScrape().
+        alignas (32) double scrapeArgument[maxSegment][4];   // 0.002 * sliding speed, then its tanh
+        alignas (32) double scrapeContact[maxSegment][4];
+        alignas (32) double scrapeGrain[maxSegment][4];
+        alignas (32) double scrapeRing[maxSegment][4];
+        alignas (32) double blendBeforeScrape[maxSegment][4];
+        bool scrapeTouching[maxSegment][4];
     };
 
     /** Samples until (and including) the next coefficient update. */
@@ -551,18 +558,30 @@ struct ContactVoiceStep
 
                 if (scrapeWeight != 0.0)
                 {
-                    // The scrape drive is scaled by the penetration, so without contact it is 0 and
-                    // its tanh can be left out.
-                    V scrape = 0.25 * ringSum;
+                    // The scrape needs a tanh, which would spill the lanes here: its parts wait in
+                    // the segment for finishScrape(), which adds the scrape as the last term of the
+                    // blend, as it would be here. Its drive is scaled by the penetration, so without
+                    // contact it is 0 and is left out.
+                    const bool touching = anyNonZero (pc);
+                    store (segment.scrapeRing[j] + m, 0.25 * ringSum);
+                    store (segment.blendBeforeScrape[j] + m, blend);
 
-                    if (anyNonZero (pc))
+                    for (int i = 0; i < width<V>; ++i)
+                        segment.scrapeTouching[j][m + i] = touching;
+
+                    if (touching)
                     {
                         const V sliding = surfaceSpeed - v;
-                        scrape += pc * (0.65 * tanh (0.002 * sliding)
-                                        + load<V> (materialLanes::grainGains + m) * grain[g] * min (splat<V> (1.0), 0.002 * abs (sliding)));
+                        store (segment.scrapeArgument[j] + m, 0.002 * sliding);
+                        store (segment.scrapeContact[j] + m, pc);
+                        store (segment.scrapeGrain[j] + m,
+                               load<V> (materialLanes::grainGains + m) * grain[g] * min (splat<V> (1.0), 0.002 * abs (sliding)));
                     }
-
-                    blend += scrapeWeight * scrape;
+                    else
+                    {
+                        store (segment.scrapeArgument[j] + m, zero);
+                    }
+                    continue;
                 }
 
                 store (segment.shares[j] + m,
@@ -570,6 +589,52 @@ struct ContactVoiceStep
             }
         }
     };
+
+    /** Adds the scrape to the blend of every sample of the segment that has
+        it, with one array call for all its tanh, and leaves the weighted
+        texture in the segment. */
+    template <typename V>
+    static JANGLEBOLT_LANES_INLINE void finishScrape (Segment& segment, int length) noexcept
+    {
+        using namespace lanes;
+
+        int first = length;
+        for (int j = 0; j < length; ++j)
+            if (segment.behaviorWeights[j][2] != 0.0)
+            {
+                first = std::min (first, j);
+            }
+            else
+            {
+                // Arguments the mechanism left alone: zeros, for a cheap tanh.
+                std::fill (segment.scrapeArgument[j], segment.scrapeArgument[j] + 4, 0.0);
+            }
+
+        if (first == length)
+            return;
+
+        maths::tanhInPlace (segment.scrapeArgument[first], 4 * (length - first));
+
+        for (int j = first; j < length; ++j)
+        {
+            const double scrapeWeight = segment.behaviorWeights[j][2];
+            if (scrapeWeight == 0.0)
+                continue;
+
+            for (int m = 0; m < 4; m += width<V>)
+            {
+                V scrape = load<V> (segment.scrapeRing[j] + m);
+
+                if (segment.scrapeTouching[j][m])
+                    scrape += load<V> (segment.scrapeContact[j] + m)
+                              * (0.65 * load<V> (segment.scrapeArgument[j] + m) + load<V> (segment.scrapeGrain[j] + m));
+
+                const V blend = load<V> (segment.blendBeforeScrape[j] + m) + scrapeWeight * scrape;
+                store (segment.shares[j] + m,
+                       load<V> (segment.materialWeights[j] + m) * load<V> (materialLanes::outputWeights + m) * blend);
+            }
+        }
+    }
 
     //==============================================================================
     /** Pass 4. Sums the materials in order, DC-blocks, low-passes and saturates.
@@ -690,6 +755,7 @@ struct ContactVoiceStep
             mechanisms.advance (voice, segment, j);
 
         mechanisms.storeTo (voice);
+        finishScrape<V> (segment, length);
         runTexture<V> (voice, segment, samples, length);
     }
 
@@ -734,6 +800,8 @@ struct ContactVoiceStep
 
             mechanisms0.storeTo (first);
             mechanisms1.storeTo (second);
+            finishScrape<V> (segment0, length);
+            finishScrape<V> (segment1, length);
 
             Texture<V, float> texture0 (first), texture1 (second);
 
