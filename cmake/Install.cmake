@@ -16,6 +16,9 @@ install(PROGRAMS "$<TARGET_FILE:Janglebolt_Standalone>"
         RENAME janglebolt)
 install(TARGETS janglebolt-render janglebolt-snapshot
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Renders over several machines with GNU parallel; a script beside the renderer.
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/tools/janglebolt-render-farm
+        DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES ${PROJECT_SOURCE_DIR}/resources/linux/works.pellmoor.janglebolt.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -31,5 +34,6 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/janglebolt-icon.svg
 
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/janglebolt.1
               ${PROJECT_SOURCE_DIR}/docs/man/janglebolt-render.1
+              ${PROJECT_SOURCE_DIR}/docs/man/janglebolt-render-farm.1
               ${PROJECT_SOURCE_DIR}/docs/man/janglebolt-snapshot.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

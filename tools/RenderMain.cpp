@@ -117,6 +117,14 @@ int main (int argc, char** argv)
         return exitOk;
     }
 
+    // Machines that share work compare this line: one version renders the
+    // same bytes everywhere, two versions need not.
+    if (options.version)
+    {
+        std::cout << "janglebolt-render " JucePlugin_VersionString << std::endl;
+        return exitOk;
+    }
+
     juce::ScopedJuceInitialiser_GUI framework;
 
     if (options.listPresets)

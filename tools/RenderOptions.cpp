@@ -69,6 +69,7 @@ juce::String usageText()
            "  --save-state FILE  write the plug-in state after all options are applied\n"
            "  --save-preset FILE write a preset file after all options are applied\n"
            "  --list-presets     print the factory presets, then the user presets\n"
+           "  --version          print the renderer's name and version and exit\n"
            "  -h, --help         print this summary and exit\n"
            "\n"
            "Exit status: 0 success, 1 usage error, 2 input, option or output failure\n"
@@ -97,6 +98,10 @@ ParseResult parseCommandLine (const juce::StringArray& arguments)
         if (argument == "--help" || argument == "-h")
         {
             options.help = true;
+        }
+        else if (argument == "--version")
+        {
+            options.version = true;
         }
         else if (argument == "--set")
         {
@@ -166,7 +171,7 @@ ParseResult parseCommandLine (const juce::StringArray& arguments)
             positional.add (argument);
     }
 
-    if (options.help)
+    if (options.help || options.version)
         return result;
 
     if (options.listPresets && positional.isEmpty() && ! options.isBatch())

@@ -41,6 +41,7 @@ struct RenderOptions
     std::optional<juce::File> savePreset;
     bool listPresets = false;
     bool help = false;
+    bool version = false;
 
     // Batch form: every INPUT (a file, or a folder of audio files) is
     // rendered into outputFolder under its own name, jobs files at a time.

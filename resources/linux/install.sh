@@ -138,7 +138,7 @@ install_tree() {
 
 install_tree "$vst3_bundle" "$vst3_dir/Janglebolt.vst3"
 install_tree "$lv2_bundle" "$lv2_dir/Janglebolt.lv2"
-for program in janglebolt janglebolt-render janglebolt-snapshot; do
+for program in janglebolt janglebolt-render janglebolt-render-farm janglebolt-snapshot; do
     if [ -e "$from/bin/$program" ]; then
         install_file 755 "$from/bin/$program" "$bin_dir/$program"
     fi
@@ -175,7 +175,7 @@ echo "Installed:"
 echo "  VST3 plug-in:       $vst3_dir/Janglebolt.vst3"
 echo "  LV2 plug-in:        $lv2_dir/Janglebolt.lv2"
 echo "  Standalone program: $bin_dir/janglebolt (menu entry in $share_dir/applications)"
-echo "  Renderer:           $bin_dir/janglebolt-render"
+echo "  Renderer:           $bin_dir/janglebolt-render (and janglebolt-render-farm)"
 echo "  Manual pages:       man janglebolt, man janglebolt-render"
 # A wrapper such as the source tree's scripts/install names itself here.
 remove_command="${JANGLEBOLT_INSTALL_COMMAND:-$0}"

@@ -22,7 +22,7 @@ mkdir -p "$home"
 tar -xzf "$archive" -C "$work"
 top="$work/$(basename "$archive" .tar.gz)"
 [ -d "$top" ] || fail "the archive does not unpack into $(basename "$top")/"
-for path in install.sh README.txt LICENSE bin/janglebolt bin/janglebolt-render bin/janglebolt-snapshot \
+for path in install.sh README.txt LICENSE bin/janglebolt bin/janglebolt-render bin/janglebolt-render-farm bin/janglebolt-snapshot \
     lib/vst3/Janglebolt.vst3/Contents/x86_64-linux/Janglebolt.so lib/lv2/Janglebolt.lv2/manifest.ttl \
     share/applications/works.pellmoor.janglebolt.desktop share/man/man1/janglebolt-render.1.gz \
     share/icons/hicolor/256x256/apps/works.pellmoor.janglebolt.png; do

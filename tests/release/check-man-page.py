@@ -19,10 +19,11 @@ def page_options(page_text):
     section = re.search(r"^\.SH OPTIONS\n(.*?)^\.SH ", page_text, re.S | re.M)
     if section is None:
         raise SystemExit("the page has no OPTIONS section")
-    # Only the tagged lines after .TP name options; the paragraphs below them
-    # may mention other options in passing.
+    # Only the tagged lines after .TP (and .TQ, a further tag for the same
+    # paragraph) name options; the paragraphs below them may mention other
+    # options in passing.
     lines = section.group(1).split("\n")
-    tags = [lines[i + 1] for i, line in enumerate(lines[:-1]) if line.startswith(".TP")]
+    tags = [lines[i + 1] for i, line in enumerate(lines[:-1]) if line.startswith((".TP", ".TQ"))]
     return set(OPTION.findall(" ".join(tags).replace("\\-", "-")))
 
 

@@ -39,13 +39,13 @@ export DEBIAN_FRONTEND=noninteractive
 dpkg-query -W -f='${Status}' janglebolt | grep -q "install ok installed" || fail "the package is not installed"
 dpkg -L janglebolt | sort > "$work/files"
 
-for path in /usr/bin/janglebolt /usr/bin/janglebolt-render /usr/bin/janglebolt-snapshot \
+for path in /usr/bin/janglebolt /usr/bin/janglebolt-render /usr/bin/janglebolt-render-farm /usr/bin/janglebolt-snapshot \
     /usr/lib/vst3/Janglebolt.vst3/Contents/x86_64-linux/Janglebolt.so /usr/lib/lv2/Janglebolt.lv2/manifest.ttl \
     /usr/share/applications/works.pellmoor.janglebolt.desktop \
     /usr/share/metainfo/works.pellmoor.janglebolt.metainfo.xml \
     /usr/share/icons/hicolor/48x48/apps/works.pellmoor.janglebolt.png \
     /usr/share/icons/hicolor/scalable/apps/works.pellmoor.janglebolt.svg \
-    /usr/share/doc/janglebolt/copyright; do
+    /usr/share/man/man1/janglebolt-render-farm.1.gz /usr/share/doc/janglebolt/copyright; do
     grep -qx "$path" "$work/files" || fail "the package does not ship $path"
 done
 

@@ -41,6 +41,24 @@ TEST (RenderOptions, DefaultsMatchAHostAtFiveTwelve)
     EXPECT_FALSE (result.options.raw);
 }
 
+TEST (RenderOptions, VersionNeedsNoFiles)
+{
+    // Machines sharing a batch ask for the version alone, and alongside
+    // other options it still wins, as --help does.
+    for (const auto& arguments : { std::vector<const char*> { "--version" },
+                                   std::vector<const char*> { "--version", "--set", "mix=0.5" },
+                                   std::vector<const char*> { "a.wav", "--version" } })
+    {
+        juce::StringArray list;
+        for (auto* argument : arguments)
+            list.add (argument);
+        const auto result = parseCommandLine (list);
+        ASSERT_TRUE (result.ok()) << result.error;
+        EXPECT_TRUE (result.options.version);
+        EXPECT_FALSE (result.options.help);
+    }
+}
+
 TEST (RenderOptions, RejectsBadCommandLines)
 {
     struct Case
