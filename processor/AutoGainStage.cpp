@@ -3,8 +3,6 @@
 #include "MathsDispatch.h"
 
 #include <algorithm>
-
-#include <algorithm>
 #include <cmath>
 
 namespace janglebolt

@@ -598,20 +598,17 @@ struct ContactVoiceStep
     {
         using namespace lanes;
 
-        int first = length;
-        for (int j = 0; j < length; ++j)
-            if (segment.behaviorWeights[j][2] != 0.0)
-            {
-                first = std::min (first, j);
-            }
-            else
-            {
-                // Arguments the mechanism left alone: zeros, for a cheap tanh.
-                std::fill (segment.scrapeArgument[j], segment.scrapeArgument[j] + 4, 0.0);
-            }
+        int first = 0;
+        while (first < length && segment.behaviorWeights[first][2] == 0.0)
+            ++first;
 
         if (first == length)
             return;
+
+        // Arguments the mechanism left alone: zeros, for a cheap tanh.
+        for (int j = first + 1; j < length; ++j)
+            if (segment.behaviorWeights[j][2] == 0.0)
+                std::fill (segment.scrapeArgument[j], segment.scrapeArgument[j] + 4, 0.0);
 
         maths::tanhInPlace (segment.scrapeArgument[first], 4 * (length - first));
 

@@ -109,16 +109,4 @@ JANGLEBOLT_LANES_INLINE Double4 tanh (const Double4& x) noexcept
     return Sleef_cinz_tanhd4_u10avx (x);
 }
 
-/** 10 to the power of each lane. */
-JANGLEBOLT_LANES_INLINE Double2 tenToThe (const Double2& x) noexcept
-{
-    return Sleef_cinz_powd2_u10sse2 (splat<Double2> (10.0), x);
-}
-
-/** Only inside functions built for AVX2. */
-JANGLEBOLT_LANES_INLINE Double4 tenToThe (const Double4& x) noexcept
-{
-    return Sleef_cinz_powd4_u10avx (splat<Double4> (10.0), x);
-}
-
 } // namespace janglebolt::lanes

@@ -6,42 +6,17 @@ renderer sample n, channel by channel, within TOLERANCE.
   compare-delayed.py HOST_WAV RENDERER_WAV DELAY TOLERANCE
 """
 
-import array
-import struct
+import os
 import sys
 
-FLOAT_FORMAT = 3
-EXTENSIBLE_FORMAT = 0xFFFE
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import wav_reader  # noqa: E402
 
 def read_float_wav(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
-        raise ValueError(f"{path} is not a WAV file")
-    fmt = samples = None
-    offset = 12
-    while offset + 8 <= len(data):
-        chunk_id, size = struct.unpack_from("<4sI", data, offset)
-        body = data[offset + 8:offset + 8 + size]
-        if chunk_id == b"fmt ":
-            fmt = body
-        elif chunk_id == b"data":
-            samples = body
-        offset += 8 + size + (size & 1)
-    if fmt is None or samples is None:
-        raise ValueError(f"{path} has no fmt or data chunk")
-    tag, channels, rate = struct.unpack_from("<HHI", fmt, 0)
-    bits = struct.unpack_from("<H", fmt, 14)[0]
-    if tag == EXTENSIBLE_FORMAT and len(fmt) >= 26:
-        tag = struct.unpack_from("<H", fmt, 24)[0]
-    if tag != FLOAT_FORMAT or bits != 32:
-        raise ValueError(f"{path} is not 32-bit float (format {tag}, {bits} bits)")
-    values = array.array("f")
-    values.frombytes(samples[:len(samples) // 4 * 4])
-    if sys.byteorder != "little":
-        values.byteswap()
-    return channels, rate, [values[c::channels] for c in range(channels)]
+    wav = wav_reader.read_wav(path)
+    if not wav.is_float or wav.bits != 32:
+        raise ValueError(f"{path} is not 32-bit float ({wav.bits} bits)")
+    return wav.channels, wav.rate, [wav.values[c::wav.channels] for c in range(wav.channels)]
 
 
 def largest_difference(host, rendered, delay):

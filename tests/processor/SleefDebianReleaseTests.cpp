@@ -33,19 +33,26 @@ struct Library
     void* handle;
 };
 
-template <typename T>
-bool sameBits (T a, T b)
+template <typename T> bool sameBits (T a, T b)
 {
     return (std::isnan (a) && std::isnan (b)) || std::memcmp (&a, &b, sizeof (T)) == 0;
 }
 
-template <typename T>
-std::vector<T> inputs (T low, T high, unsigned seed)
+template <typename T> std::vector<T> inputs (T low, T high, unsigned seed)
 {
-    std::vector<T> values { T (0), -T (0), std::numeric_limits<T>::denorm_min(), -std::numeric_limits<T>::denorm_min(),
-                            std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), -std::numeric_limits<T>::max(),
-                            std::numeric_limits<T>::infinity(), -std::numeric_limits<T>::infinity(),
-                            std::numeric_limits<T>::quiet_NaN(), T (1), T (-1), T (0.5) };
+    std::vector<T> values{ T (0),
+                           -T (0),
+                           std::numeric_limits<T>::denorm_min(),
+                           -std::numeric_limits<T>::denorm_min(),
+                           std::numeric_limits<T>::min(),
+                           std::numeric_limits<T>::max(),
+                           -std::numeric_limits<T>::max(),
+                           std::numeric_limits<T>::infinity(),
+                           -std::numeric_limits<T>::infinity(),
+                           std::numeric_limits<T>::quiet_NaN(),
+                           T (1),
+                           T (-1),
+                           T (0.5) };
     std::mt19937_64 random (seed);
     std::uniform_real_distribution<T> uniform (low, high);
     for (int i = 0; i < 300000; ++i)
@@ -53,18 +60,13 @@ std::vector<T> inputs (T low, T high, unsigned seed)
     return values;
 }
 
-struct UnaryCase
+/** One function of one argument: its name in both libraries, the static
+    build's form, and the range the sound uses it on. */
+template <typename T> struct UnaryCase
 {
     const char* name;
-    double (*ours) (double);
-    double low, high;
-};
-
-struct FloatCase
-{
-    const char* name;
-    float (*ours) (float);
-    float low, high;
+    T (*ours) (T);
+    T low, high;
 };
 
 class DebianRelease : public ::testing::Test
@@ -76,12 +78,23 @@ protected:
             GTEST_SKIP() << debianLibrary << " is not installed (Debian package libsleef3): " << dlerror();
     }
 
-    template <typename F>
-    F find (const char* name)
+    template <typename F> F find (const char* name)
     {
         auto* symbol = dlsym (library.handle, name);
         EXPECT_NE (symbol, nullptr) << name;
         return reinterpret_cast<F> (symbol);
+    }
+
+    /** Inputs on which Debian's form and the static build's give other bits. */
+    template <typename T> size_t differencesOf (const UnaryCase<T>& c, unsigned seed)
+    {
+        const auto theirs = find<T (*) (T)> (c.name);
+        if (theirs == nullptr)
+            return std::numeric_limits<size_t>::max();
+        size_t differences = 0;
+        for (T x : inputs (c.low, c.high, seed))
+            differences += sameBits (theirs (x), c.ours (x)) ? 0 : 1;
+        return differences;
     }
 
     Library library;
@@ -90,7 +103,7 @@ protected:
 
 TEST_F (DebianRelease, GivesTheBitsOfTheStaticBuild)
 {
-    const UnaryCase doubles[] = {
+    const UnaryCase<double> doubles[] = {
         { "Sleef_cinz_tanhd1_u10purec", Sleef_cinz_tanhd1_u10purec, -30.0, 30.0 },
         { "Sleef_cinz_expd1_u10purec", Sleef_cinz_expd1_u10purec, -50.0, 5.0 },
         { "Sleef_cinz_logd1_u10purec", Sleef_cinz_logd1_u10purec, 1.0e-12, 1.0e6 },
@@ -100,28 +113,14 @@ TEST_F (DebianRelease, GivesTheBitsOfTheStaticBuild)
     };
     unsigned seed = 1;
     for (const auto& c : doubles)
-    {
-        const auto theirs = find<double (*) (double)> (c.name);
-        ASSERT_NE (theirs, nullptr);
-        size_t differences = 0;
-        for (double x : inputs (c.low, c.high, seed++))
-            differences += sameBits (theirs (x), c.ours (x)) ? 0 : 1;
-        EXPECT_EQ (differences, 0u) << c.name;
-    }
+        EXPECT_EQ (differencesOf (c, seed++), 0u) << c.name;
 
-    const FloatCase floats[] = {
+    const UnaryCase<float> floats[] = {
         { "Sleef_cinz_expf1_u10purec", Sleef_cinz_expf1_u10purec, -20.0f, 5.0f },
         { "Sleef_cinz_logf1_u10purec", Sleef_cinz_logf1_u10purec, 1.0e-9f, 1.0f },
     };
     for (const auto& c : floats)
-    {
-        const auto theirs = find<float (*) (float)> (c.name);
-        ASSERT_NE (theirs, nullptr);
-        size_t differences = 0;
-        for (float x : inputs (c.low, c.high, seed++))
-            differences += sameBits (theirs (x), c.ours (x)) ? 0 : 1;
-        EXPECT_EQ (differences, 0u) << c.name;
-    }
+        EXPECT_EQ (differencesOf (c, seed++), 0u) << c.name;
 
     // pow as the sound uses it: 10 to a tenth or twentieth of a decibel
     // value, 25 to the tone, a proportion to a skew.
@@ -135,10 +134,15 @@ TEST_F (DebianRelease, GivesTheBitsOfTheStaticBuild)
     for (size_t i = 0; i < exponents.size(); ++i)
     {
         for (double base : { 10.0, 25.0 })
-            differences += sameBits (theirPow (base, exponents[i]), Sleef_cinz_powd1_u10purec (base, exponents[i])) ? 0 : 1;
+            differences +=
+                sameBits (theirPow (base, exponents[i]), Sleef_cinz_powd1_u10purec (base, exponents[i])) ? 0 : 1;
         for (float skew : { 0.3f, 0.45f })
-            differences += sameBits (theirPowf (proportions[i], skew), Sleef_cinz_powf1_u10purec (proportions[i], skew)) ? 0 : 1;
-        differences += sameBits (theirPowf (10.0f, (float) exponents[i]), Sleef_cinz_powf1_u10purec (10.0f, (float) exponents[i])) ? 0 : 1;
+            differences +=
+                sameBits (theirPowf (proportions[i], skew), Sleef_cinz_powf1_u10purec (proportions[i], skew)) ? 0 : 1;
+        differences +=
+            sameBits (theirPowf (10.0f, (float)exponents[i]), Sleef_cinz_powf1_u10purec (10.0f, (float)exponents[i]))
+                ? 0
+                : 1;
     }
     EXPECT_EQ (differences, 0u) << "pow";
 }

@@ -14,48 +14,21 @@ usage: wav-check.py rendered INPUT.wav OUTPUT.wav
            (RMS) of any whole second of A and B differs by more than DB
 """
 
-import array
 import math
-import struct
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import wav_reader  # noqa: E402
 
 
 def read_wav(path):
     """(rate, channels, frames as a flat list of floats, raw sample bytes)."""
-    with open(path, "rb") as file:
-        data = file.read()
-    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
-        sys.exit(f"{path}: not a WAV file")
-    offset = 12
-    fmt = samples = None
-    while offset + 8 <= len(data):
-        chunk, size = struct.unpack_from("<4sI", data, offset)
-        body = data[offset + 8:offset + 8 + size]
-        if chunk == b"fmt ":
-            fmt = body
-        elif chunk == b"data":
-            samples = body
-        offset += 8 + size + (size & 1)
-    if fmt is None or samples is None:
-        sys.exit(f"{path}: no fmt or data chunk")
-    tag, channels, rate = struct.unpack_from("<HHI", fmt)
-    bits = struct.unpack_from("<H", fmt, 14)[0]
-    if tag == 0xFFFE:
-        tag = struct.unpack_from("<H", fmt, 24)[0]
-    if tag == 3 and bits == 32:
-        values = array.array("f")
-        values.frombytes(samples)
-        values = list(values)
-    elif tag == 1 and bits == 16:
-        values = array.array("h")
-        values.frombytes(samples)
-        values = [v / 32768.0 for v in values]
-    elif tag == 1 and bits == 24:
-        values = [int.from_bytes(samples[i:i + 3], "little", signed=True) / 8388608.0
-                  for i in range(0, len(samples) - 2, 3)]
-    else:
-        sys.exit(f"{path}: format {tag} with {bits} bits is not read here")
-    return rate, channels, values, samples
+    try:
+        wav = wav_reader.read_wav(path)
+    except ValueError as error:
+        sys.exit(str(error))
+    return wav.rate, wav.channels, wav.values, wav.raw
 
 
 def decibels(value, reference):
