@@ -110,6 +110,8 @@ juce::String BatchFileResult::toJson() const
         const auto details = summary.toVar();
         for (const auto& property : details.getDynamicObject()->getProperties())
             object->setProperty (property.name, property.value);
+        if (summary.warning.isNotEmpty())
+            object->setProperty ("warning", summary.warning);
     }
     else
     {

@@ -10,17 +10,14 @@ namespace janglebolt::snapshot
 
 juce::Result playThrough (JangleboltProcessor& processor, const juce::File& audio)
 {
-    double sampleRate = 0.0;
-    int channels = 0;
-    juce::int64 length = 0;
-    if (auto probe = render::probeInput (audio, sampleRate, channels, length); probe.failed())
+    render::InputAudio input;
+    if (auto probe = render::openRenderInput (audio, false, input); probe.failed())
         return probe;
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (audio));
-    if (reader == nullptr)
-        return juce::Result::fail ("cannot read " + audio.getFullPathName());
+    auto& reader = input.reader;
+    const double sampleRate = input.sampleRate;
+    const int channels = input.channels;
+    const juce::int64 length = input.heldLength;
 
     const auto channelSet = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;

@@ -1,7 +1,5 @@
 #include "OfflineRenderer.h"
 
-#include "InputFormats.h"
-
 #include <ctime>
 
 namespace janglebolt::render
@@ -9,13 +7,22 @@ namespace janglebolt::render
 
 namespace
 {
-    void registerInputFormats (juce::AudioFormatManager& manager)
+    /** Room for the WAV header and its format chunk, beyond the samples. */
+    constexpr juce::int64 outputHeaderAllowance = 4096;
+
+    juce::Result writeFailure (const juce::File& output, const juce::Result& streamStatus)
     {
-        manager.registerFormat (new juce::WavAudioFormat(), true);
-        manager.registerFormat (new juce::AiffAudioFormat(), false);
-       #if JUCE_USE_FLAC
-        manager.registerFormat (new juce::FlacAudioFormat(), false);
-       #endif
+        const auto reason = streamStatus.getErrorMessage();
+        return juce::Result::fail ("writing " + output.getFullPathName() + " failed" + (reason.isNotEmpty() ? ": " + reason : juce::String()));
+    }
+
+    /** Whether the file just written is the complete WAV file planned: a
+        write error the stream did not report must not pass as success. */
+    bool holdsExactly (const juce::File& file, juce::int64 frames, int channels)
+    {
+        InputAudio written;
+        return openInputAudio (file, written).wasOk() && written.channels == channels
+               && written.announcedLength == frames && ! written.isDamaged();
     }
 
     juce::String describeRange (const juce::RangedAudioParameter& parameter)
@@ -92,29 +99,17 @@ juce::Result applyParameterSetting (JangleboltProcessor& processor, const Parame
     return juce::Result::ok();
 }
 
-juce::Result probeInput (const juce::File& input, double& sampleRate, int& channels, juce::int64& length)
+juce::Result openRenderInput (const juce::File& input, bool acceptDamaged, InputAudio& audio)
 {
-    if (! input.existsAsFile())
-        return juce::Result::fail ("cannot read " + input.getFullPathName() + ": no such file");
+    if (auto opened = openInputAudio (input, audio); opened.failed())
+        return opened;
 
-    juce::AudioFormatManager formats;
-    registerInputFormats (formats);
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
+    if (audio.isDamaged() && ! acceptDamaged)
+        return juce::Result::fail (audio.damageReport (input) + " (--accept-damaged renders what it holds)");
 
-    if (reader == nullptr)
-        return juce::Result::fail ("cannot read " + input.getFullPathName() + ": not a " + juce::String (inputFormatNames) + " audio file");
+    if (audio.heldLength == 0)
+        return juce::Result::fail (input.getFullPathName() + " holds no audio");
 
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        return juce::Result::fail (input.getFullPathName() + " has " + juce::String (reader->numChannels)
-                                   + " channels; only mono and stereo are supported");
-
-    if (! (reader->sampleRate >= 1000.0 && reader->sampleRate <= 1536000.0))
-        return juce::Result::fail (input.getFullPathName() + " has an unsupported sample rate of "
-                                   + juce::String (reader->sampleRate) + " Hz");
-
-    sampleRate = reader->sampleRate;
-    channels = (int) reader->numChannels;
-    length = reader->lengthInSamples;
     return juce::Result::ok();
 }
 
@@ -123,18 +118,16 @@ juce::Result renderFile (const RenderOptions& options,
                          RenderSummary& summary,
                          const std::function<void (double)>& progress)
 {
-    double sampleRate = 0.0;
-    int channels = 0;
-    juce::int64 inputLength = 0;
+    InputAudio input;
+    if (auto opened = openRenderInput (options.input, options.acceptDamaged, input); opened.failed())
+        return opened;
 
-    if (auto probe = probeInput (options.input, sampleRate, channels, inputLength); probe.failed())
-        return probe;
-
-    juce::AudioFormatManager formats;
-    registerInputFormats (formats);
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options.input));
-    if (reader == nullptr)
-        return juce::Result::fail ("cannot read " + options.input.getFullPathName());
+    auto& reader = input.reader;
+    const double sampleRate = input.sampleRate;
+    const int channels = input.channels;
+    // What the file really holds, never what its header claims: a read past
+    // the end would come back as silence and be rendered as if it were audio.
+    const juce::int64 inputLength = input.heldLength;
 
     // The processor takes the input's layout: mono or stereo in and out.
     const auto channelSet = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -156,6 +149,15 @@ juce::Result renderFile (const RenderOptions& options,
 
     if (! options.output.getParentDirectory().isDirectory())
         return juce::Result::fail ("cannot write " + options.output.getFullPathName() + ": its folder does not exist");
+
+    // The output is the input plus the tail, and the disk must have room for
+    // it: better to say so now than to fail once most of it is written.
+    const auto outputBytes = producedLength * channels * (options.bits / 8);
+    const auto freeBytes = options.output.getParentDirectory().getBytesFreeOnVolume();
+    if (freeBytes > 0 && outputBytes + outputHeaderAllowance > freeBytes)
+        return juce::Result::fail ("cannot write " + options.output.getFullPathName() + ": it needs "
+                                   + juce::File::descriptionOfSizeInBytes (outputBytes) + " and its disk has "
+                                   + juce::File::descriptionOfSizeInBytes (freeBytes) + " free");
 
     juce::TemporaryFile temporary (options.output);
     auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
@@ -217,7 +219,7 @@ juce::Result renderFile (const RenderOptions& options,
                                                             buffer.getMagnitude (ch, skipHere, writeCount));
 
             if (! writer->writeFromAudioSampleBuffer (buffer, skipHere, writeCount))
-                return juce::Result::fail ("writing " + options.output.getFullPathName() + " failed");
+                return writeFailure (options.output, rawStream->getStatus());
         }
 
         position += length;
@@ -226,11 +228,15 @@ juce::Result renderFile (const RenderOptions& options,
     }
 
     const bool flushed = writer->flush();
-    const bool streamOk = rawStream->getStatus().wasOk();
+    const auto status = rawStream->getStatus();
+    const bool streamOk = status.wasOk();
     writer.reset();
 
     if (! flushed || ! streamOk)
-        return juce::Result::fail ("writing " + options.output.getFullPathName() + " failed");
+        return writeFailure (options.output, status);
+
+    if (! holdsExactly (temporary.getFile(), producedLength, channels))
+        return juce::Result::fail ("writing " + options.output.getFullPathName() + " failed: the written file is incomplete");
 
     if (! temporary.overwriteTargetFileWithTemporary())
         return juce::Result::fail ("cannot replace " + options.output.getFullPathName());
@@ -239,6 +245,9 @@ juce::Result renderFile (const RenderOptions& options,
     summary.clipped = processor.outputClipped.load();
     summary.audioSeconds = (double) totalToProcess / sampleRate;
     summary.cpuSeconds = cpuSeconds;
+    if (input.isDamaged())
+        summary.warning = input.damageReport (options.input) + "; rendered the " + describeSeconds ((double) inputLength / sampleRate)
+                          + " s it holds";
     return juce::Result::ok();
 }
 

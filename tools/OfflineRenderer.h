@@ -1,5 +1,6 @@
 #pragma once
 
+#include "InputAudio.h"
 #include "RenderOptions.h"
 
 #include "processor/JangleboltProcessor.h"
@@ -18,6 +19,8 @@ struct RenderSummary
     bool clipped = false;
     double audioSeconds = 0.0;
     double cpuSeconds = 0.0;
+    /** Set when a damaged input was rendered as far as it goes (--accept-damaged). */
+    juce::String warning;
 
     /** The summary as an object, for JSON. */
     juce::var toVar() const;
@@ -30,9 +33,10 @@ struct RenderSummary
     names the ID and its range. */
 [[nodiscard]] juce::Result applyParameterSetting (JangleboltProcessor& processor, const ParameterSetting& setting);
 
-/** Opens the input and checks it can be processed; fills sample rate,
-    channels and length. */
-[[nodiscard]] juce::Result probeInput (const juce::File& input, double& sampleRate, int& channels, juce::int64& length);
+/** Opens the input and checks it can be rendered: a damaged input fails
+    unless acceptDamaged; either way only the frames it holds
+    (audio.heldLength) are rendered. */
+[[nodiscard]] juce::Result openRenderInput (const juce::File& input, bool acceptDamaged, InputAudio& audio);
 
 /** Runs the prepared-for-nothing processor over the input file and writes the
     output through a temporary file, so a failure never leaves a partial

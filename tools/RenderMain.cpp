@@ -85,6 +85,10 @@ int runBatch (const RenderOptions& options, bool showProgress)
                 const auto path = result.item.input.getFullPathName();
                 std::cerr << "janglebolt-render: " << (message.contains (path) ? message : path + ": " + message) << std::endl;
             }
+            else if (result.summary.warning.isNotEmpty())
+            {
+                std::cerr << "janglebolt-render: " << result.summary.warning << std::endl;
+            }
             std::cout << result.toJson() << std::endl;
         },
         [&] (double fraction) {
@@ -138,11 +142,11 @@ int main (int argc, char** argv)
         return runBatch (options, console.errorIsTerminal());
 
     // Check the input before touching anything, so a bad input writes nothing.
-    double sampleRate = 0.0;
-    int channels = 0;
-    juce::int64 length = 0;
-    if (auto probe = probeInput (options.input, sampleRate, channels, length); probe.failed())
+    InputAudio input;
+    if (auto probe = openRenderInput (options.input, options.acceptDamaged, input); probe.failed())
         return fail (probe.getErrorMessage(), exitFailure);
+    const double inputSeconds = (double) input.heldLength / input.sampleRate;
+    input = {};
 
     auto processor = std::make_unique<JangleboltProcessor>();
     if (auto setup = applyOptions (*processor, options); setup.failed())
@@ -152,7 +156,7 @@ int main (int argc, char** argv)
         return fail (saved.getErrorMessage(), exitFailure);
 
     ProgressBar bar;
-    const bool showProgress = console.errorIsTerminal() && (double) length / sampleRate > 10.0;
+    const bool showProgress = console.errorIsTerminal() && inputSeconds > 10.0;
 
     RenderSummary summary;
     const auto rendered = renderFile (options, *processor, summary, [&] (double fraction) {
@@ -163,6 +167,9 @@ int main (int argc, char** argv)
 
     if (rendered.failed())
         return fail (rendered.getErrorMessage(), exitFailure);
+
+    if (summary.warning.isNotEmpty())
+        std::cerr << "janglebolt-render: " << summary.warning << std::endl;
 
     if (options.json)
         std::cout << summary.toJson() << std::endl;

@@ -64,6 +64,8 @@ juce::String usageText()
            "  --tail SECONDS     append silence so the ringing can finish\n"
            "  --bits 16|24|32    output sample format (32 = float, the default)\n"
            "  --json             print a JSON summary on stdout\n"
+           "  --accept-damaged   render a damaged input (one that holds less than its header\n"
+           "                     announces) as far as it goes instead of refusing it\n"
            "  --preset NAME|FILE load a factory preset by name or a .janglebolt preset file\n"
            "  --state FILE       restore a saved plug-in state first\n"
            "  --save-state FILE  write the plug-in state after all options are applied\n"
@@ -72,8 +74,11 @@ juce::String usageText()
            "  --version          print the renderer's name and version and exit\n"
            "  -h, --help         print this summary and exit\n"
            "\n"
-           "Exit status: 0 success, 1 usage error, 2 input, option or output failure\n"
-           "(in a batch: 2 when any file failed).\n";
+           "Only the audio a file holds is rendered: a file cut short or whose header announces\n"
+           "more than it holds is reported as damaged and refused (exit status 2).\n"
+           "\n"
+           "Exit status: 0 success, 1 usage error, 2 input, option or output failure,\n"
+           "a damaged input among them (in a batch: 2 when any file failed).\n";
 }
 
 ParseResult parseCommandLine (const juce::StringArray& arguments)
@@ -163,6 +168,8 @@ ParseResult parseCommandLine (const juce::StringArray& arguments)
             options.raw = true;
         else if (argument == "--json")
             options.json = true;
+        else if (argument == "--accept-damaged")
+            options.acceptDamaged = true;
         else if (argument == "--list-presets")
             options.listPresets = true;
         else if (argument.startsWith ("-") && argument != "-")

@@ -34,6 +34,8 @@ struct RenderOptions
     double tailSeconds = 0.0;
     int bits = 32;
     bool json = false;
+    /** Render a damaged input as far as it goes instead of refusing it. */
+    bool acceptDamaged = false;
 
     std::optional<juce::String> preset;
     std::optional<juce::File> state;

@@ -1,0 +1,299 @@
+// Damaged input files as users receive them: cut by an interrupted copy,
+// with headers that announce more than the file holds, or not audio at all.
+// Each must be refused with a message that says what is wrong, and with
+// --accept-damaged render exactly what the file holds, never more.
+
+#include "RenderToolSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+using namespace rendertool;
+
+namespace
+{
+constexpr double rate = 44100.0;
+
+/** 16-bit samples of a tone with a little noise, interleaved. */
+std::vector<int16_t> toneSamples (int channels, int frames)
+{
+    std::vector<int16_t> samples;
+    juce::Random random (7);
+    for (int i = 0; i < frames; ++i)
+        for (int ch = 0; ch < channels; ++ch)
+            samples.push_back ((int16_t) (9000.0 * std::sin (0.031 * i + ch) + random.nextInt ({ -800, 800 })));
+    return samples;
+}
+
+/** A WAV file written byte by byte, so that its header can lie: 16-bit PCM,
+    or 32-bit float with formatTag 3. */
+juce::MemoryBlock wavBytes (int channels, int frames, int64_t declaredDataBytes = -1, uint32_t sampleRate = 44100,
+                            int bits = 16, int formatTag = 1)
+{
+    juce::MemoryOutputStream out;
+    const int bytesPerFrame = channels * bits / 8;
+    const auto samples = toneSamples (channels, frames);
+    const auto dataBytes = (uint32_t) (declaredDataBytes >= 0 ? declaredDataBytes : (int64_t) frames * bytesPerFrame);
+
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (36 + (uint32_t) frames * (uint32_t) bytesPerFrame));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort ((short) formatTag);
+    out.writeShort ((short) channels);
+    out.writeInt ((int) sampleRate);
+    out.writeInt ((int) (sampleRate * (uint32_t) bytesPerFrame));
+    out.writeShort ((short) bytesPerFrame);
+    out.writeShort ((short) bits);
+    out.write ("data", 4);
+    out.writeInt ((int) dataBytes);
+    for (const auto sample : samples)
+    {
+        if (bits == 32)
+            out.writeFloat ((float) sample / 32768.0f);
+        else
+            out.writeShort (sample);
+    }
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock firstBytes (const juce::MemoryBlock& block, size_t count)
+{
+    return { block.getData(), std::min (count, block.getSize()) };
+}
+
+juce::AudioBuffer<float> toneBuffer (int channels, int frames)
+{
+    const auto samples = toneSamples (channels, frames);
+    juce::AudioBuffer<float> buffer (channels, frames);
+    for (int i = 0; i < frames; ++i)
+        for (int ch = 0; ch < channels; ++ch)
+            buffer.setSample (ch, i, (float) samples[(size_t) (i * channels + ch)] / 32768.0f);
+    return buffer;
+}
+
+juce::MemoryBlock encoded (juce::AudioFormat& format, const juce::AudioBuffer<float>& audio)
+{
+    // The writer completes the header when it is destroyed, into this block.
+    juce::MemoryBlock result;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (new juce::MemoryOutputStream (result, false), rate, (unsigned) audio.getNumChannels(), 16, {}, 0));
+    if (writer != nullptr)
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    writer.reset();
+    return result;
+}
+
+struct InputCase
+{
+    const char* fileName;
+    juce::MemoryBlock bytes;
+    /** What the refusal says after the file's path; empty for a file that renders. */
+    const char* message;
+    /** Frames rendered with --accept-damaged; -1 when even then it is refused. */
+    int heldFrames;
+};
+
+std::vector<InputCase> inputCases()
+{
+    const auto halfSecond = wavBytes (2, 22050);
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    const auto aiffBytes = encoded (aiff, toneBuffer (2, 22050));
+    const auto flacBytes = encoded (flac, toneBuffer (2, 44100));
+
+    juce::MemoryBlock oddByteCount = wavBytes (2, 1000, 4001);
+    oddByteCount.append ("\0\0", 2); // the odd byte, then RIFF's pad byte
+
+    return {
+        { "header-cut.wav", firstBytes (halfSecond, 30), " is damaged: its WAV header cannot be read", -1 },
+        // 1000 bytes: the 44-byte header and 239 whole stereo frames.
+        { "data-cut.wav", firstBytes (halfSecond, 1000), " is damaged: its header announces 0.5 s, it holds 0.005 s", 239 },
+        { "size-larger-than-file.wav", wavBytes (2, 22050, 44100 * 4), " is damaged: its header announces 1.0 s, it holds 0.5 s", 22050 },
+        // 84 bytes announcing about 4 GB of data: 10 mono frames held.
+        { "huge-size.wav", wavBytes (1, 10, 0xfffffff0, 44100, 32, 3),
+          " is damaged: its header announces 24347.9 s, it holds 0.00023 s", 10 },
+        { "cut-in-a-frame.wav", firstBytes (wavBytes (2, 1000), 44 + 500 * 4 + 3),
+          " is damaged: its header announces 0.023 s, it holds 0.011 s", 500 },
+        { "odd-byte-count.wav", oddByteCount, "", 1000 },
+        { "no-channels.wav", wavBytes (0, 100), " is damaged: its WAV header cannot be read", -1 },
+        { "absurd-rate.wav", wavBytes (2, 100, -1, 1), " has an unsupported sample rate of 1 Hz", -1 },
+        { "no-audio.wav", wavBytes (2, 0), " holds no audio", -1 },
+        { "aiff-data-cut.aiff", firstBytes (aiffBytes, 1000), " is damaged: its header announces 0.5 s, it holds 0.005 s", 236 },
+        // Cut in the middle of its sixth 4096-sample frame.
+        { "flac-cut-mid-frame.flac", firstBytes (flacBytes, flacBytes.getSize() / 2),
+          " is damaged: its header announces 1.0 s, it holds ", -2 },
+        { "not-audio.wav", juce::MemoryBlock ("<html>404 Not Found</html>\n", 27), ": not a WAV, AIFF or FLAC audio file", -1 },
+    };
+}
+
+class DamagedInput : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::createTempFile ("damaged-input");
+        ASSERT_TRUE (folder.createDirectory());
+        inputs = folder.getChildFile ("in");
+        ASSERT_TRUE (inputs.createDirectory());
+        cases = inputCases();
+        for (const auto& c : cases)
+            ASSERT_TRUE (inputs.getChildFile (c.fileName).replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File input (const InputCase& c) const { return inputs.getChildFile (c.fileName); }
+
+    /** The frames a clean file holding only what the damaged file holds renders to. */
+    juce::AudioBuffer<float> cleanRenderOf (const InputCase& c, int frames)
+    {
+        // Only the frames held: the header of one of them announces 4 GB.
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input (c)));
+        if (reader == nullptr)
+            return {};
+        juce::AudioBuffer<float> held ((int) reader->numChannels, frames);
+        reader->read (&held, 0, frames, 0, true, true);
+        const auto clean = folder.getChildFile ("clean.wav");
+        const auto out = folder.getChildFile ("clean-out.wav");
+        writeWav (clean, held, rate);
+        EXPECT_EQ (runTool ({ clean.getFullPathName(), out.getFullPathName(), "--tail", "0.1" }).exitCode, 0);
+        return readAudio (out);
+    }
+
+    juce::File folder, inputs;
+    std::vector<InputCase> cases;
+};
+
+bool refused (const InputCase& c) { return juce::String (c.message).isNotEmpty(); }
+bool accepted (const InputCase& c) { return c.heldFrames != -1; }
+} // namespace
+
+TEST_F (DamagedInput, EachIsRefusedWithWhatIsWrongAndNothingIsWritten)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fileName);
+        const auto output = folder.getChildFile ("out.wav");
+        const auto run = runTool ({ input (c).getFullPathName(), output.getFullPathName() });
+
+        if (! refused (c))
+        {
+            EXPECT_EQ (run.exitCode, 0) << run.output;
+            EXPECT_EQ (readAudio (output).getNumSamples(), c.heldFrames);
+            EXPECT_FALSE (run.output.contains ("damaged")) << run.output;
+            output.deleteFile();
+            continue;
+        }
+
+        EXPECT_EQ (run.exitCode, 2) << run.output;
+        EXPECT_TRUE (run.output.contains (input (c).getFullPathName() + c.message)) << run.output;
+        if (accepted (c))
+        {
+            EXPECT_TRUE (run.output.contains ("--accept-damaged")) << run.output;
+        }
+        EXPECT_FALSE (output.exists());
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
+    }
+}
+
+TEST_F (DamagedInput, AcceptDamagedRendersOnlyWhatTheFileHolds)
+{
+    const int tail = 4410; // --tail 0.1
+
+    for (const auto& c : cases)
+    {
+        if (! refused (c))
+            continue;
+        SCOPED_TRACE (c.fileName);
+        const auto output = folder.getChildFile ("out.wav");
+        output.deleteFile();
+        const auto run = runTool ({ input (c).getFullPathName(), output.getFullPathName(), "--accept-damaged", "--tail", "0.1" });
+
+        if (! accepted (c))
+        {
+            EXPECT_EQ (run.exitCode, 2) << run.output;
+            EXPECT_TRUE (run.output.contains (c.message)) << run.output;
+            EXPECT_FALSE (output.exists());
+            continue;
+        }
+
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains (input (c).getFullPathName() + c.message)) << run.output;
+        EXPECT_TRUE (run.output.contains ("s it holds")) << run.output;
+
+        const auto rendered = readAudio (output);
+        int held = c.heldFrames;
+        if (held == -2)
+        {
+            // FLAC keeps the frames that decode whole: a multiple of the encoder's block size.
+            held = rendered.getNumSamples() - tail;
+            EXPECT_GT (held, 0);
+            EXPECT_LT (held, 44100);
+            EXPECT_EQ (held % 4096, 0) << held;
+        }
+        ASSERT_EQ (rendered.getNumSamples(), held + tail);
+
+        // The same sound as a clean file that holds just those frames.
+        const auto clean = cleanRenderOf (c, held);
+        ASSERT_EQ (clean.getNumSamples(), rendered.getNumSamples());
+        for (int ch = 0; ch < rendered.getNumChannels(); ++ch)
+            for (int i = 0; i < rendered.getNumSamples(); ++i)
+                ASSERT_EQ (rendered.getSample (ch, i), clean.getSample (ch, i)) << ch << " " << i;
+    }
+}
+
+TEST_F (DamagedInput, ABatchNamesEachDamagedFileAndRendersTheOthers)
+{
+    writeWav (inputs.getChildFile ("good.wav"), makeSignal (2, 4410, rate), rate);
+
+    for (const bool accept : { false, true })
+    {
+        SCOPED_TRACE (accept ? "--accept-damaged" : "refusing");
+        const auto outDir = folder.getChildFile (accept ? "accepted" : "refused");
+        juce::StringArray arguments { inputs.getFullPathName(), "--out-dir", outDir.getFullPathName(), "-j", "2" };
+        if (accept)
+            arguments.add ("--accept-damaged");
+        const auto run = runTool (arguments);
+        EXPECT_EQ (run.exitCode, 2) << run.output;
+
+        std::map<juce::String, juce::var> lines;
+        for (const auto& line : juce::StringArray::fromLines (run.output))
+            if (line.startsWith ("{"))
+                if (const auto parsed = juce::JSON::parse (line); parsed.isObject())
+                    lines[juce::File (parsed["input"].toString()).getFileName()] = parsed;
+
+        ASSERT_EQ (lines.size(), cases.size() + 1) << run.output;
+        EXPECT_TRUE ((bool) lines["good.wav"]["ok"]);
+        EXPECT_TRUE (outDir.getChildFile ("good.wav").existsAsFile());
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.fileName);
+            const auto& line = lines[c.fileName];
+            const auto result = outDir.getChildFile (juce::File (c.fileName).getFileNameWithoutExtension() + ".wav");
+            const bool renders = ! refused (c) || (accept && accepted (c));
+
+            EXPECT_EQ ((bool) line["ok"], renders) << run.output;
+            EXPECT_EQ (result.existsAsFile(), renders);
+            if (! renders)
+            {
+                EXPECT_TRUE (line["error"].toString().contains (input (c).getFullPathName() + c.message)) << run.output;
+                // Said on standard error too, not only in the JSON line.
+                const auto said = juce::StringArray::fromLines (run.output);
+                EXPECT_TRUE (std::any_of (said.begin(), said.end(), [&] (const juce::String& text) {
+                    return text.startsWith ("janglebolt-render: ") && text.contains (input (c).getFullPathName() + c.message);
+                })) << run.output;
+            }
+            else if (refused (c))
+            {
+                EXPECT_TRUE (line["warning"].toString().contains (c.message)) << run.output;
+            }
+        }
+        EXPECT_EQ (outDir.findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
+    }
+}
