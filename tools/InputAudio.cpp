@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace janglebolt::render
 {
@@ -140,6 +141,43 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /** The channel count in a WAV file's format chunk, read before the
+        framework's reader sees the file: that reader builds a speaker layout
+        for every channel a header claims, and a damaged header claims
+        thousands. Nothing when the file is not WAV or has no format chunk. */
+    std::optional<int> wavChannelCount (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+        char head[12] = {};
+        if (! in.openedOk() || in.read (head, 12) != 12)
+            return std::nullopt;
+        const juce::String riff (head, 4), kind (head + 8, 4);
+        if ((riff != "RIFF" && riff != "RF64") || kind != "WAVE")
+            return std::nullopt;
+
+        while (! in.isExhausted())
+        {
+            char id[4] = {};
+            if (in.read (id, 4) != 4)
+                return std::nullopt;
+            const auto size = (juce::int64) (juce::uint32) in.readInt();
+            if (juce::String (id, 4) == "fmt ")
+            {
+                in.skipNextBytes (2); // the format tag
+                if (in.getNumBytesRemaining() < 2)
+                    return std::nullopt;
+                return (int) (juce::uint16) in.readShort();
+            }
+            // Chunks are padded to an even size.
+            if (! in.setPosition (in.getPosition() + size + (size & 1)))
+                return std::nullopt;
+        }
+        return std::nullopt;
+    }
+} // namespace
+
 juce::String describeSeconds (double seconds)
 {
     if (seconds <= 0.0)
@@ -169,6 +207,9 @@ juce::Result openInputAudio (const juce::File& file, InputAudio& audio)
 
     if (! file.existsAsFile())
         return juce::Result::fail ("cannot read " + path + ": no such file");
+
+    if (const auto channels = wavChannelCount (file); channels && (*channels < 1 || *channels > 2))
+        return juce::Result::fail (path + " has " + juce::String (*channels) + " channels; only mono and stereo are supported");
 
     auto stream = file.createInputStream();
     if (stream == nullptr)

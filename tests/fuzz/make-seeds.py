@@ -1,12 +1,19 @@
 #!/usr/bin/env python3
 """Writes fuzzing seeds that are valid saved states and presets carrying extra
 children, so that the fuzzers start from the shape a damaged project file or
-another tool's output brings: foreign elements that name a parameter.
+another tool's output brings: foreign elements that name a parameter; and
+short valid audio files of every kind the renderer reads (the FLAC ones with
+the flac command), plus the two damages users meet most: a cut file and a
+header that announces more than the file holds.
 
 Run from anywhere: python3 tests/fuzz/make-seeds.py (rewrites tests/fuzz/seeds)."""
 
+import math
 import pathlib
+import shutil
 import struct
+import subprocess
+import tempfile
 
 here = pathlib.Path(__file__).resolve().parent
 fixtures = here.parent / "fixtures"
@@ -48,6 +55,94 @@ def insert(text, closing_tag, at_end, at_start=""):
     return text[:closing] + at_end + text[closing:]
 
 
+def tone(frames, channels):
+    return [[math.sin(0.05 * i + c) * 0.5 for c in range(channels)] for i in range(frames)]
+
+
+def pcm_bytes(frames, bits, big_endian=False, floating=False):
+    out = bytearray()
+    for frame in frames:
+        for value in frame:
+            if floating:
+                out += struct.pack(">f" if big_endian else "<f", value)
+            elif bits == 8:
+                out += struct.pack("<B", int(value * 127) + 128)
+            else:
+                integer = int(value * (2 ** (bits - 1) - 1))
+                out += integer.to_bytes(bits // 8, "big" if big_endian else "little", signed=True)
+    return bytes(out)
+
+
+def wav(frames, channels, bits, rate=44100, floating=False, extensible=False, declared=None):
+    data = pcm_bytes(frames, bits, floating=floating)
+    block = channels * bits // 8
+    tag = 3 if floating else 1
+    if extensible:
+        subformat = struct.pack("<I", tag) + bytes.fromhex("00001000800000aa00389b71")
+        fmt = struct.pack("<HHIIHHHHI", 0xFFFE, channels, rate, rate * block, block, bits, 22, bits,
+                          (1 << channels) - 1) + subformat
+    else:
+        fmt = struct.pack("<HHIIHH", tag, channels, rate, rate * block, block, bits)
+    size = len(data) if declared is None else declared
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", size) + data
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def ieee_extended(value):
+    exponent = int(math.floor(math.log2(value)))
+    mantissa = int(value / 2 ** exponent * 2 ** 63)
+    return struct.pack(">HQ", 16383 + exponent, mantissa)
+
+
+def aiff(frames, channels, bits, rate=44100, floating=False):
+    data = pcm_bytes(frames, bits, big_endian=True, floating=floating)
+    comm = struct.pack(">hIh", channels, len(frames), bits) + ieee_extended(rate)
+    kind = b"AIFF"
+    if floating:
+        kind = b"AIFC"
+        comm += b"fl32" + b"\x0732-bit\x00"
+    ssnd = struct.pack(">II", 0, 0) + data
+    chunks = b"COMM" + struct.pack(">I", len(comm)) + comm + b"SSND" + struct.pack(">I", len(ssnd)) + ssnd
+    return b"FORM" + struct.pack(">I", 4 + len(chunks)) + kind + chunks
+
+
+def flac(wav_bytes):
+    """The FLAC encoding of a WAV file, or None without the flac command."""
+    if shutil.which("flac") is None:
+        return None
+    with tempfile.TemporaryDirectory() as folder:
+        source = pathlib.Path(folder) / "in.wav"
+        source.write_bytes(wav_bytes)
+        subprocess.run(["flac", "--silent", "--best", "--no-padding", "--blocksize=256",
+                        "-o", str(source.with_suffix(".flac")), str(source)], check=True, capture_output=True)
+        return source.with_suffix(".flac").read_bytes()
+
+
+def write_audio_seeds():
+    folder = seeds / "audiofile"
+    folder.mkdir(parents=True, exist_ok=True)
+    stereo, mono = tone(300, 2), tone(300, 1)
+    files = {
+        "pcm16-stereo.wav": wav(stereo, 2, 16),
+        "pcm24-mono-48k.wav": wav(mono, 1, 24, rate=48000),
+        "pcm8-mono.wav": wav(mono, 1, 8, rate=22050),
+        "float32-stereo.wav": wav(stereo, 2, 32, floating=True),
+        "extensible-pcm16-stereo.wav": wav(stereo, 2, 16, extensible=True),
+        "pcm16-stereo.aiff": aiff(stereo, 2, 16),
+        "float32-mono.aifc": aiff(mono, 1, 32, floating=True),
+        "cut-in-the-data.wav": wav(stereo, 2, 16)[:700],
+        "announces-4-gb.wav": wav(mono[:10], 1, 32, floating=True, declared=0xFFFFFFF0),
+    }
+    long_stereo, long_mono = tone(1500, 2), tone(1500, 1)
+    for name, source in (("pcm16-stereo.flac", wav(long_stereo, 2, 16)), ("pcm24-mono.flac", wav(long_mono, 1, 24))):
+        encoded = flac(source)
+        if encoded is not None:
+            files[name] = encoded
+            files["cut-mid-frame-" + name] = encoded[: len(encoded) * 2 // 3]
+    for name, data in files.items():
+        (folder / name).write_bytes(data)
+
+
 def main():
     # Inputs that once found a fault live beside these seeds; only the
     # generated files are replaced.
@@ -70,6 +165,8 @@ def main():
             crafted = insert(text, "</JangleboltPreset>", extra)
             stem = fixture.stem.replace(" ", "-").lower()
             (seeds / "presetfile" / f"{stem}-{name}.janglebolt").write_text(crafted, encoding="utf-8")
+
+    write_audio_seeds()
 
 
 if __name__ == "__main__":

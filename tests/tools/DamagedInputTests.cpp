@@ -118,7 +118,7 @@ std::vector<InputCase> inputCases()
         { "cut-in-a-frame.wav", firstBytes (wavBytes (2, 1000), 44 + 500 * 4 + 3),
           " is damaged: its header announces 0.023 s, it holds 0.011 s", 500 },
         { "odd-byte-count.wav", oddByteCount, "", 1000 },
-        { "no-channels.wav", wavBytes (0, 100), " is damaged: its WAV header cannot be read", -1 },
+        { "no-channels.wav", wavBytes (0, 100), " has 0 channels; only mono and stereo are supported", -1 },
         { "absurd-rate.wav", wavBytes (2, 100, -1, 1), " has an unsupported sample rate of 1 Hz", -1 },
         { "no-audio.wav", wavBytes (2, 0), " holds no audio", -1 },
         { "aiff-data-cut.aiff", firstBytes (aiffBytes, 1000), " is damaged: its header announces 0.5 s, it holds 0.005 s", 236 },
