@@ -31,26 +31,3 @@ private:
     juce::Time markTime;
     bool marked = false;
 };
-
-/** A slider that tells its owner about a press before handling it and about a
-    double-click after handling it. */
-class ResettableSlider final : public juce::Slider
-{
-public:
-    std::function<void (const juce::MouseEvent&)> onPress;
-    std::function<void (const juce::MouseEvent&)> onDoubleClick;
-
-    void mouseDown (const juce::MouseEvent& e) override
-    {
-        if (onPress != nullptr)
-            onPress (e);
-        juce::Slider::mouseDown (e);
-    }
-
-    void mouseDoubleClick (const juce::MouseEvent& e) override
-    {
-        juce::Slider::mouseDoubleClick (e);
-        if (onDoubleClick != nullptr)
-            onDoubleClick (e);
-    }
-};

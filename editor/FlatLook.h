@@ -52,6 +52,10 @@ public:
         still readable on the menu's background. */
     juce::Colour getDisabledMenuTextColour() const noexcept { return disabledMenuText; }
 
+    /** The keyboard-focus ring: the palette's accent, which every palette
+        keeps at 3:1 or more against its background. */
+    juce::Colour getFocusRingColour() const noexcept { return palette.accent; }
+
 private:
     Palette palette;
     juce::Colour disabledMenuText;

@@ -13,6 +13,23 @@ constexpr float animationStep = 0.41f;
 constexpr int tooltipDelayMs = 650;
 constexpr int sliderDragDistance = 260;
 
+constexpr int readoutTickInterval = 8; // about four times a second at 30 Hz
+
+/** A meter's peak in words: "-12.3 dB", or "below -60 dB" under the meter's floor. */
+juce::String levelText (float peak)
+{
+    const auto decibels = 20.0f * std::log10 (juce::jmax (peak, 1.0e-9f));
+    if (decibels < -60.0f)
+        return "below -60 dB";
+    return withDecimals (decibels, 1) + " dB";
+}
+
+juce::String stereoLevelText (const std::array<std::atomic<float>, 2>& peaks)
+{
+    const auto left = levelText (peaks[0].load()), right = levelText (peaks[1].load());
+    return left == right ? left : "left " + left + ", right " + right;
+}
+
 bool isValueBoxBeingEdited (const juce::Slider& slider)
 {
     for (auto* child : slider.getChildren())
@@ -36,7 +53,10 @@ JangleboltPanel::JangleboltPanel (JangleboltProcessor& processorToEdit, const ju
       userPresetsFolder (presetsFolder == juce::File() ? ::getUserPresetsFolder() : presetsFolder),
       palette (paletteForIndex (0)), tooltipWindow (this, tooltipDelayMs),
       presetNameButton (panelLayout::presetName.text), listenButton (panelLayout::listen.text),
-      makerLink (panelLayout::makerLinkText, juce::URL (panelLayout::makerWebSite))
+      makerLink (panelLayout::makerLinkText, juce::URL (panelLayout::makerWebSite)),
+      inputLevelReadout ("Input level", [this] { return stereoLevelText (processor.inputPeak); }),
+      outputLevelReadout ("Output level", [this] { return stereoLevelText (processor.outputPeak); }),
+      focusRing ([this] (juce::Component* c) { return findControlHolding (c); })
 {
     setLookAndFeel (&flatLook);
     setSize (panelLayout::baseWidth, panelLayout::baseHeight);
@@ -73,9 +93,13 @@ JangleboltPanel::JangleboltPanel (JangleboltProcessor& processorToEdit, const ju
 
     setUpSwitches();
     setUpFooter();
+    setUpAccessibility();
 
     showWarning = [] (const juce::String& message)
     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Janglebolt", message); };
+
+    announce = [] (const juce::String& message)
+    { juce::AccessibilityHandler::postAnnouncement (message, juce::AccessibilityHandler::AnnouncementPriority::medium); };
 
     askToReplace = [] (const juce::File& existing, std::function<void (bool)> answer)
     {
@@ -136,25 +160,19 @@ void JangleboltPanel::setUpHeaderButtons()
     presetNameButton.onClick = [this] { showPresetMenu(); };
     saveButton.onClick = [this] { openPresetDialog (true); };
     loadButton.onClick = [this] { openPresetDialog (false); };
-    undoButton.onClick = [this]
-    {
-        processor.undo();
-        refreshFromProcessor();
-    };
-    redoButton.onClick = [this]
-    {
-        processor.redo();
-        refreshFromProcessor();
-    };
+    undoButton.onClick = [this] { undoAndAnnounce (false); };
+    redoButton.onClick = [this] { undoAndAnnounce (true); };
     slotAButton.onClick = [this]
     {
         processor.selectABSlot (0);
         refreshFromProcessor();
+        announce ("A");
     };
     slotBButton.onClick = [this]
     {
         processor.selectABSlot (1);
         refreshFromProcessor();
+        announce ("B");
     };
     copySlotButton.onClick = [this]
     {
@@ -267,6 +285,9 @@ void JangleboltPanel::addNamedSlider (const juce::String& parameterId,
     };
     slider.onDragStart = [this, parameterId] { processor.beginParameterGesture (parameterId); };
     slider.onDragEnd = [this, parameterId] { processor.endParameterGesture (parameterId); };
+    // A run of key steps is one edit and one host gesture, like a drag.
+    slider.onKeyEditStart = [this, parameterId] { processor.beginParameterGesture (parameterId); };
+    slider.onKeyEditEnd = [this, parameterId] { processor.endParameterGesture (parameterId); };
     // A double-click away from the thumb first moves it there: the reset
     // takes that step with it, so one Undo goes back to before the click.
     slider.onPress = [this] (const juce::MouseEvent& e) { doubleClickEdit.pressed (e); };
@@ -345,6 +366,7 @@ void JangleboltPanel::applyPaletteIndex (int index)
     palette = paletteForIndex (appliedPalette);
     flatLook.applyPalette (palette);
     makerLink.setColour (juce::HyperlinkButton::textColourId, palette.ink);
+    focusRing.setColour (flatLook.getFocusRingColour());
 
     for (auto& record : namedSliders)
     {
@@ -474,11 +496,24 @@ void JangleboltPanel::timerCallback()
 
     previousTriggerLevel = trigger;
     previousContactLevel = contact;
+
+    if (++readoutTicks >= readoutTickInterval)
+    {
+        readoutTicks = 0;
+        updateReadouts();
+    }
 }
 
 //==============================================================================
 bool JangleboltPanel::keyPressed (const juce::KeyPress& key)
 {
+    // Tab is the framework's to move the focus; the ring shows where it went.
+    if (key.getKeyCode() == juce::KeyPress::tabKey)
+    {
+        focusRing.keyboardMovedFocus();
+        return false;
+    }
+
     if (key == juce::KeyPress::escapeKey)
     {
         processor.listenActive.exchange (false);
@@ -494,11 +529,7 @@ bool JangleboltPanel::keyPressed (const juce::KeyPress& key)
     const bool zKey = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar)key.getKeyCode()) == 'Z';
     if (zKey && key.getModifiers().isCommandDown())
     {
-        if (key.getModifiers().isShiftDown())
-            processor.redo();
-        else
-            processor.undo();
-        refreshFromProcessor();
+        undoAndAnnounce (key.getModifiers().isShiftDown());
         return true;
     }
 

@@ -3,10 +3,14 @@
 #include "editor/AboutOverlay.h"
 #include "editor/DoubleClickEdit.h"
 #include "editor/FlatLook.h"
+#include "editor/FocusRing.h"
 #include "editor/ListenButton.h"
 #include "editor/Palette.h"
 #include "editor/PanelLayout.h"
+#include "editor/PanelButton.h"
 #include "editor/PanelPainting.h"
+#include "editor/PanelReadouts.h"
+#include "editor/ResettableSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,6 +35,14 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    std::unique_ptr<juce::ComponentTraverser> createFocusTraverser() override;
+
+    /** Every control and readout in reading order: header left to right,
+        contact display, materials, behaviors, the sliders row by row with
+        the switches above the second row, trigger range, Listen, meters,
+        footer. Tab follows it; a screen reader lists it. */
+    std::vector<juce::Component*> getReadingOrder() const;
 
     /** Brings every control up to date with the processor. True when something
         the panel's own painting shows changed. */
@@ -58,6 +70,11 @@ public:
     const juce::File& getUserPresetsFolder() const noexcept { return userPresetsFolder; }
     void runRefreshTick() { timerCallback(); }
     AboutOverlay* getAboutOverlay() const noexcept { return aboutOverlay.get(); }
+    const FocusRing& getFocusRing() const noexcept { return focusRing; }
+    /** The panel control holding `component` (itself, or a slider for its value box). */
+    juce::Component* findControlHolding (juce::Component* component) const;
+    /** Brings the screen readers' readouts up to date now (the timer does it a few times a second). */
+    void updateReadouts();
 
     /** The preset menu as it opens now; `listedFiles` receives the user files
         behind the IDs from 1000, in menu order. */
@@ -78,6 +95,9 @@ public:
     /** Asks whether an existing preset file may be replaced and answers
         through the callback; replaceable for the same reason. */
     std::function<void (const juce::File& existing, std::function<void (bool replace)> answer)> askToReplace;
+    /** Tells a screen reader what an action did ("Loaded Paper Cone", "B",
+        "Undo: Mix"); replaceable so tests can read it. */
+    std::function<void (const juce::String& message)> announce;
 
 private:
     void timerCallback() override;
@@ -109,6 +129,9 @@ private:
     void showPresetMenu();
     void openPresetDialog (bool saving);
     void showSettingsMenu();
+    void undoAndAnnounce (bool redo);
+    void announcePresetLoaded();
+    void setUpAccessibility();
 
     JangleboltProcessor& processor;
     juce::File userPresetsFolder;
@@ -119,14 +142,20 @@ private:
     juce::TooltipWindow tooltipWindow;
     std::vector<std::unique_ptr<NamedSlider>> namedSliders;
 
-    juce::TextButton previousPresetButton, nextPresetButton, presetNameButton, saveButton, loadButton, undoButton,
+    PanelButton previousPresetButton, nextPresetButton, presetNameButton, saveButton, loadButton, undoButton,
         redoButton, slotAButton, slotBButton, copySlotButton, bypassButton;
-    std::array<juce::TextButton, 4> materialButtons;
-    std::array<juce::TextButton, 3> behaviorButtons;
-    juce::TextButton autoGainButton, lockMixButton, lockOutputButton, shuffleButton, settingsButton, aboutButton,
+    std::array<PanelButton, 4> materialButtons;
+    std::array<PanelButton, 3> behaviorButtons;
+    PanelButton autoGainButton, lockMixButton, lockOutputButton, shuffleButton, settingsButton, aboutButton,
         peakButton;
     ListenButton listenButton;
     juce::HyperlinkButton makerLink;
+
+    // For the keyboard and screen readers: what the panel only paints, in words.
+    ContactDisplayControl contactDisplay;
+    PanelReadout inputLevelReadout, outputLevelReadout;
+    FocusRing focusRing;
+    int readoutTicks = 0;
 
     std::unique_ptr<AboutOverlay> aboutOverlay;
     std::unique_ptr<juce::FileChooser> presetChooser;

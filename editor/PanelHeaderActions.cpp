@@ -28,6 +28,7 @@ void JangleboltPanel::stepFactoryPreset (int direction)
 {
     processor.loadFactoryPreset (janglebolt::factoryPresetIndexAfterStep (processor.getPresetName(), direction));
     refreshFromProcessor();
+    announcePresetLoaded();
 }
 
 juce::PopupMenu JangleboltPanel::createPresetMenu (juce::Array<juce::File>& listedFiles)
@@ -69,18 +70,26 @@ void JangleboltPanel::handlePresetMenuResult (int itemId, const juce::Array<juce
     if (itemId <= 0)
         return;
 
+    bool loaded = false;
     if (itemId < firstUserPresetItemId)
     {
         if (itemId <= janglebolt::factoryPresetNames.size())
+        {
             processor.loadFactoryPreset (itemId - 1);
+            loaded = true;
+        }
     }
     else if (const auto index = itemId - firstUserPresetItemId; index < listedFiles.size())
     {
         // Already in User Presets: nothing to import.
-        showResultAlert (processor.loadPresetFile (listedFiles[index]));
+        const auto result = processor.loadPresetFile (listedFiles[index]);
+        showResultAlert (result);
+        loaded = result.wasOk();
     }
 
     refreshFromProcessor();
+    if (loaded)
+        announcePresetLoaded();
 }
 
 //==============================================================================
@@ -158,6 +167,8 @@ void JangleboltPanel::finishPresetDialog (const juce::File& file, bool saving)
 
     showResultAlert (result);
     refreshFromProcessor();
+    if (result.wasOk() && ! saving)
+        announcePresetLoaded();
 }
 
 void JangleboltPanel::showResultAlert (const juce::Result& result)

@@ -349,6 +349,11 @@ void paintMeters (juce::Graphics& g, TextTiles& tiles, const Palette& p, const P
 }
 } // namespace
 
+bool contactIndicatorLit (const PanelPaintValues& v) noexcept
+{
+    return activityOf (v) > activityGate;
+}
+
 float meterFraction (float peak) noexcept
 {
     const auto decibels = juce::jmax (-100.0f, 20.0f * std::log10 (juce::jmax (peak, 0.000001f)));

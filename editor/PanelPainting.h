@@ -29,6 +29,10 @@ struct PanelPaintValues
     (empty) to 0 dBFS (full). */
 float meterFraction (float peak) noexcept;
 
+/** Whether the contact display's indicator reads "CONTACT" (lit) rather
+    than "READY": the object is touching the surface. */
+bool contactIndicatorLit (const PanelPaintValues&) noexcept;
+
 /** The panel background and everything on it that is not a child control:
     title, rules, frames and captions, contact display, trigger track, meters.
     The tiles keep the fixed texts between paints. */

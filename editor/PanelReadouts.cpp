@@ -1,0 +1,151 @@
+#include "editor/PanelReadouts.h"
+
+#include "editor/KeyboardSteps.h"
+
+namespace
+{
+class ReadOnlyText final : public juce::AccessibilityTextValueInterface
+{
+public:
+    explicit ReadOnlyText (std::function<juce::String()> textToRead) : text (std::move (textToRead)) {}
+
+    bool isReadOnly() const override { return true; }
+    juce::String getCurrentValueAsString() const override { return text(); }
+    void setValueAsString (const juce::String&) override {}
+
+private:
+    std::function<juce::String()> text;
+};
+
+} // namespace
+
+std::unique_ptr<juce::AccessibilityValueInterface> makeReadOnlyValue (std::function<juce::String()> text)
+{
+    return std::make_unique<ReadOnlyText> (std::move (text));
+}
+
+namespace
+{
+class ContactValue final : public juce::AccessibilityValueInterface
+{
+public:
+    explicit ContactValue (ContactDisplayControl& controlToRead) : control (controlToRead) {}
+
+    bool isReadOnly() const override { return false; }
+    double getCurrentValue() const override { return control.getPosition != nullptr ? control.getPosition() : 0.0; }
+    juce::String getCurrentValueAsString() const override { return control.describe != nullptr ? control.describe() : juce::String(); }
+
+    void setValue (double newValue) override
+    {
+        if (control.setPosition == nullptr)
+            return;
+        // A screen reader's set is one whole edit, like a key step.
+        if (control.onKeyEditStart != nullptr)
+            control.onKeyEditStart();
+        control.setPosition (juce::jlimit (0.0, 1.0, newValue));
+        if (control.onKeyEditEnd != nullptr)
+            control.onKeyEditEnd();
+    }
+
+    void setValueAsString (const juce::String& text) override { setValue (text.getDoubleValue()); }
+    AccessibleValueRange getRange() const override { return { { 0.0, 1.0 }, 0.01 }; }
+
+private:
+    ContactDisplayControl& control;
+};
+} // namespace
+
+//==============================================================================
+PanelReadout::PanelReadout (const juce::String& title, std::function<juce::String()> valueText)
+    : read (std::move (valueText))
+{
+    setTitle (title);
+    setInterceptsMouseClicks (false, false);
+    setWantsKeyboardFocus (false);
+    shownValue = read();
+}
+
+void PanelReadout::update()
+{
+    const auto value = read();
+    if (value == shownValue)
+        return;
+    shownValue = value;
+    if (auto* handler = getAccessibilityHandler())
+        handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> PanelReadout::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::staticText, juce::AccessibilityActions(),
+        juce::AccessibilityHandler::Interfaces { makeReadOnlyValue ([this] { return shownValue; }) });
+}
+
+//==============================================================================
+ContactDisplayControl::ContactDisplayControl()
+{
+    setTitle ("Contact display");
+    setInterceptsMouseClicks (false, false);
+    setWantsKeyboardFocus (true);
+    // A click on the display is the panel's (a drag); it must not take the focus.
+    setMouseClickGrabsKeyboardFocus (false);
+}
+
+bool ContactDisplayControl::keyPressed (const juce::KeyPress& key)
+{
+    if (getPosition == nullptr || setPosition == nullptr)
+        return false;
+
+    const auto target = keyboardStepTarget (key, getPosition());
+    if (! target)
+        return false;
+
+    if (! keyEditOpen)
+    {
+        keyEditOpen = true;
+        if (onKeyEditStart != nullptr)
+            onKeyEditStart();
+    }
+    setPosition (*target);
+    update();
+    return true;
+}
+
+bool ContactDisplayControl::keyStateChanged (bool isKeyDown)
+{
+    if (! isKeyDown && keyEditOpen && ! isStepKeyDown())
+        finishKeyEdit();
+    return false;
+}
+
+void ContactDisplayControl::focusLost (FocusChangeType)
+{
+    finishKeyEdit();
+}
+
+void ContactDisplayControl::finishKeyEdit()
+{
+    if (! keyEditOpen)
+        return;
+    keyEditOpen = false;
+    if (onKeyEditEnd != nullptr)
+        onKeyEditEnd();
+}
+
+void ContactDisplayControl::update()
+{
+    const auto value = describe != nullptr ? describe() : juce::String();
+    if (value == shownValue)
+        return;
+    shownValue = value;
+    if (auto* handler = getAccessibilityHandler())
+        handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> ContactDisplayControl::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::slider, juce::AccessibilityActions(),
+        juce::AccessibilityHandler::Interfaces { std::make_unique<ContactValue> (*this) });
+}

@@ -1,0 +1,128 @@
+#include "editor/ResettableSlider.h"
+
+#include "editor/KeyboardSteps.h"
+
+namespace
+{
+bool startsAValue (juce::juce_wchar character)
+{
+    return juce::CharacterFunctions::isDigit (character) || character == '.' || character == ',' || character == '-'
+           || character == '+';
+}
+} // namespace
+
+ResettableSlider::ResettableSlider()
+{
+    setWantsKeyboardFocus (true);
+}
+
+ResettableSlider::~ResettableSlider()
+{
+    if (auto* box = getValueBox())
+        box->removeListener (this);
+}
+
+void ResettableSlider::mouseDown (const juce::MouseEvent& e)
+{
+    finishKeyEdit();
+    if (onPress != nullptr)
+        onPress (e);
+    juce::Slider::mouseDown (e);
+}
+
+void ResettableSlider::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    juce::Slider::mouseDoubleClick (e);
+    if (onDoubleClick != nullptr)
+        onDoubleClick (e);
+}
+
+bool ResettableSlider::keyPressed (const juce::KeyPress& key)
+{
+    if (! isEnabled())
+        return false;
+
+    if (const auto target = keyboardStepTarget (key, valueToProportionOfLength (getValue())))
+    {
+        if (! keyEditOpen)
+        {
+            keyEditOpen = true;
+            if (onKeyEditStart != nullptr)
+                onKeyEditStart();
+        }
+        setValue (proportionOfLengthToValue (*target), juce::sendNotificationSync);
+        return true;
+    }
+
+    const auto modifiers = key.getModifiers();
+    if (modifiers.isCtrlDown() || modifiers.isAltDown() || modifiers.isCommandDown())
+        return false;
+
+    if (key.getKeyCode() == juce::KeyPress::returnKey)
+    {
+        finishKeyEdit();
+        showTextBox();
+        return true;
+    }
+
+    // Typing a number starts the entry with that character, as in a spreadsheet cell.
+    if (const auto character = key.getTextCharacter(); startsAValue (character))
+    {
+        finishKeyEdit();
+        showTextBox();
+        if (auto* box = getValueBox())
+            if (auto* editor = box->getCurrentTextEditor())
+                editor->insertTextAtCaret (juce::String::charToString (character));
+        return true;
+    }
+
+    return false;
+}
+
+bool ResettableSlider::keyStateChanged (bool isKeyDown)
+{
+    if (! isKeyDown && keyEditOpen && ! isStepKeyDown())
+        finishKeyEdit();
+    return false;
+}
+
+void ResettableSlider::focusLost (FocusChangeType cause)
+{
+    finishKeyEdit();
+    juce::Slider::focusLost (cause);
+}
+
+void ResettableSlider::finishKeyEdit()
+{
+    if (! keyEditOpen)
+        return;
+    keyEditOpen = false;
+    if (onKeyEditEnd != nullptr)
+        onKeyEditEnd();
+}
+
+void ResettableSlider::childrenChanged()
+{
+    juce::Slider::childrenChanged();
+    // The look-and-feel remakes the value box; the new one must report back too.
+    if (auto* box = getValueBox())
+        box->addListener (this);
+}
+
+juce::Label* ResettableSlider::getValueBox() const
+{
+    for (auto* child : getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+            return box;
+    return nullptr;
+}
+
+void ResettableSlider::editorHidden (juce::Label*, juce::TextEditor& editor)
+{
+    // Enter or Escape ends the entry with the focus still in the box: the
+    // keyboard goes back to the slider. A click elsewhere has already moved
+    // the focus on; it stays there.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if ((focused == nullptr || focused == &editor || editor.isParentOf (focused)) && isShowing())
+        grabKeyboardFocus();
+}

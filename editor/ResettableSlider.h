@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+/** A named slider of the panel. It tells its owner about a press before
+    handling it and about a double-click after handling it, and it works from
+    the keyboard: it takes the focus, moves with the arrow, Page, Home and End
+    keys, and opens its value box on Enter or on a typed digit.
+
+    A run of key steps is one edit, like a drag: onKeyEditStart comes before
+    the first step and onKeyEditEnd once the key is released or the focus
+    leaves, so a key held down is one undo step and one host gesture. */
+class ResettableSlider final : public juce::Slider, private juce::Label::Listener
+{
+public:
+    ResettableSlider();
+    ~ResettableSlider() override;
+
+    std::function<void (const juce::MouseEvent&)> onPress;
+    std::function<void (const juce::MouseEvent&)> onDoubleClick;
+    std::function<void()> onKeyEditStart;
+    std::function<void()> onKeyEditEnd;
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void focusLost (FocusChangeType cause) override;
+    void childrenChanged() override;
+
+    /** Ends an open run of key steps now. */
+    void finishKeyEdit();
+
+    /** The value box, which the slider makes and remakes itself. */
+    juce::Label* getValueBox() const;
+
+private:
+    void editorHidden (juce::Label*, juce::TextEditor&) override;
+    void labelTextChanged (juce::Label*) override {}
+
+    bool keyEditOpen = false;
+};

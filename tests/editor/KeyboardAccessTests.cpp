@@ -1,0 +1,520 @@
+// The editor without a mouse or without sight: what a screen reader reads
+// for every control, the Tab order, keyboard edits through real key events
+// (each run of keys one undo step and one host gesture), the focus ring and
+// what actions announce.
+
+#include "EditorTestSupport.h"
+
+#include "editor/KeyboardSteps.h"
+
+// WindowManagerAtoms.cpp: the X11 headers' macros stay out of this file.
+void makeWindowManagerAtoms();
+
+// The framework's own step of its message loop; these tests may not run a
+// modal loop, yet a text box answers Enter and Escape through messages.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+using namespace editortest;
+
+namespace
+{
+juce::String roleName (juce::AccessibilityRole role)
+{
+    switch (role)
+    {
+        case juce::AccessibilityRole::button: return "button";
+        case juce::AccessibilityRole::toggleButton: return "toggle button";
+        case juce::AccessibilityRole::radioButton: return "radio button";
+        case juce::AccessibilityRole::slider: return "slider";
+        case juce::AccessibilityRole::staticText: return "text";
+        case juce::AccessibilityRole::hyperlink: return "link";
+        default: return "role " + juce::String ((int) role);
+    }
+}
+
+/** One row as a screen reader reads it: "Mix, slider, 35%". */
+struct ReadRow
+{
+    juce::String title, role, value, state;
+
+    juce::String spoken() const
+    {
+        juce::StringArray parts { title, role };
+        if (state.isNotEmpty())
+            parts.add (state);
+        if (value.isNotEmpty())
+            parts.add (value);
+        return parts.joinIntoString (", ");
+    }
+};
+
+std::vector<ReadRow> readAloud (JangleboltPanel& panel)
+{
+    std::vector<ReadRow> rows;
+    auto traverser = panel.createFocusTraverser();
+    for (auto* component : traverser->getAllComponents (&panel))
+    {
+        auto* handler = component->getAccessibilityHandler();
+        if (handler == nullptr)
+        {
+            rows.push_back ({ component->getName(), "no handler", {}, {} });
+            continue;
+        }
+        ReadRow row { handler->getTitle(), roleName (handler->getRole()), {}, {} };
+        if (auto* value = handler->getValueInterface())
+            row.value = value->getCurrentValueAsString();
+        const auto state = handler->getCurrentState();
+        if (state.isCheckable())
+            row.state = state.isChecked() ? "checked" : "not checked";
+        if (! component->isEnabled())
+            row.state = "unavailable";
+        rows.push_back (row);
+    }
+    return rows;
+}
+
+/** The editor in a real window, so that the keyboard focus and key events
+    travel as they do for a user. */
+struct WindowedEditor : OpenEditor
+{
+    WindowedEditor()
+    {
+        makeWindowManagerAtoms();
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
+        editor->setVisible (true);
+        panel().grabKeyboardFocus();
+    }
+
+    ~WindowedEditor() { editor->removeFromDesktop(); }
+
+    /** A key as the window receives it: pressed, then released. */
+    void press (const juce::KeyPress& key, bool release = true)
+    {
+        auto* peer = editor->getPeer();
+        ASSERT_NE (peer, nullptr);
+        peer->handleKeyPress (key);
+        if (release)
+            peer->handleKeyUpOrDown (false);
+    }
+
+    void tab (bool backwards = false)
+    {
+        press (juce::KeyPress (juce::KeyPress::tabKey, backwards ? juce::ModifierKeys::shiftModifier : juce::ModifierKeys(), 0));
+    }
+
+    /** A left click at a point of the panel, through the window. */
+    void clickAt (juce::Point<float> position)
+    {
+        auto* peer = editor->getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto now = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, {}, 0.0f, 0.0f, now);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position,
+                                juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, now + 1);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, {}, 0.0f, 0.0f, now + 2);
+    }
+
+    /** Delivers the messages waiting now, as the program's loop would. */
+    static void deliverMessages()
+    {
+        for (int i = 0; i < 100 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+        {
+        }
+    }
+
+    juce::String focusedTitle()
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        auto* control = focused != nullptr ? panel().findControlHolding (focused) : nullptr;
+        return control != nullptr ? control->getTitle() : juce::String ("(none)");
+    }
+
+    void focusControl (const juce::String& title)
+    {
+        for (auto* component : panel().getReadingOrder())
+            if (component != nullptr && component->getTitle() == title)
+                component->grabKeyboardFocus();
+        ASSERT_EQ (focusedTitle(), title);
+    }
+};
+
+struct GestureCounter final : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begun; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ended; }
+    int begun = 0, ended = 0;
+};
+
+int undoSteps (JangleboltProcessor& processor)
+{
+    int steps = 0;
+    const auto mark = processor.captureSnapshot();
+    while (processor.canUndo() && steps < 100)
+    {
+        processor.undo();
+        ++steps;
+    }
+    for (int i = 0; i < steps; ++i)
+        processor.redo();
+    EXPECT_EQ (processor.captureSnapshot().values, mark.values);
+    return steps;
+}
+} // namespace
+
+// The framework makes accessibility handlers only for components in a
+// window, so these tests open one (on the test run's virtual display).
+TEST (ScreenReader, ReadsEveryControlWithThePanelsWords)
+{
+    WindowedEditor open;
+    auto& panel = open.panel();
+    panel.updateReadouts();
+
+    // In reading order, as a screen reader lists the panel.
+    const std::vector<juce::String> expected {
+        "<, button",
+        ">, button",
+        "Loose Bridge, button, unchanged",
+        "Save, button",
+        "Load, button",
+        "Undo, button, unavailable",
+        "Redo, button, unavailable",
+        "A, radio button, checked, On",
+        "B, radio button, not checked, Off",
+        "Copy A to B, button",
+        "ON, toggle button, checked, On",
+        "Contact display, slider, 64%, READY",
+        "Wire, radio button, checked, On",
+        "Sheet Metal, radio button, not checked, Off",
+        "Wood, radio button, not checked, Off",
+        "Paper, radio button, not checked, Off",
+        "Buzz, radio button, checked, On",
+        "Rattle, radio button, not checked, Off",
+        "Scrape, radio button, not checked, Off",
+        "Contact, slider, 64%",
+        "Tightness, slider, 57%",
+        "Weight, slider, 36%",
+        "Decay, slider, 420 ms",
+        "Lock Mix, toggle button, not checked, Off",
+        "Auto Gain, toggle button, checked, +0.0 dB",
+        "Lock Output, toggle button, checked, On",
+        "Sensitivity, slider, 0.0 dB",
+        "Tone, slider, 48%",
+        "Mix, slider, 35%",
+        "Output, slider, 0.0 dB",
+        "Low, slider, 80 Hz",
+        "High, slider, 12.00 kHz",
+        "Listen, button",
+        "Input level, text, below -60 dB",
+        "Output level, text, below -60 dB",
+        "PEAK, toggle button, not checked, no clipping",
+        "PELLMOOR WORKS, link",
+        "about, button",
+        "Settings, button",
+        "Shuffle Colors, button",
+    };
+
+    const auto rows = readAloud (panel);
+    juce::StringArray spoken;
+    for (const auto& row : rows)
+        spoken.add (row.spoken());
+    EXPECT_EQ (spoken, juce::StringArray (expected.data(), (int) expected.size())) << spoken.joinIntoString ("\n");
+
+    // Groups say how many choices they hold; sliders their purpose.
+    EXPECT_EQ (control (panel, "Paper").getDescription(), "Material, 4 of 4");
+    EXPECT_EQ (control (panel, "Scrape").getDescription(), "Behavior, 3 of 3");
+    EXPECT_TRUE (panel.findNamedSlider ("mix")->slider.getDescription().startsWith ("Blend the original"));
+}
+
+TEST (ScreenReader, ValuesFollowTheSoundAndTheDisplay)
+{
+    WindowedEditor open;
+    auto& panel = open.panel();
+    auto& processor = open.processor;
+
+    processor.selectABSlot (1);
+    processor.setParameterValue ("material", 3.0f);
+    processor.setParameterValue ("bypass", 1.0f);
+    processor.setParameterValue ("mix", 0.5f);
+    processor.outputClipped.store (true);
+    processor.outputPeak[0].store (0.5f);
+    processor.outputPeak[1].store (0.25f);
+    processor.contactLevel.store (0.5f);
+    panel.refreshFromProcessor();
+    panel.updateReadouts();
+
+    std::map<juce::String, juce::String> spoken;
+    for (const auto& row : readAloud (panel))
+        spoken[row.title] = row.spoken();
+
+    EXPECT_EQ (spoken["Paper"], "Paper, radio button, checked, On");
+    EXPECT_EQ (spoken["Wire"], "Wire, radio button, not checked, Off");
+    EXPECT_EQ (spoken["BYPASSED"], "BYPASSED, toggle button, not checked, Off");
+    EXPECT_EQ (spoken["Mix"], "Mix, slider, 50%");
+    EXPECT_EQ (spoken["B"], "B, radio button, checked, On");
+    EXPECT_EQ (spoken["Copy B to A"], "Copy B to A, button");
+    EXPECT_EQ (spoken["Loose Bridge"], "Loose Bridge, button, changed");
+    EXPECT_EQ (spoken["PEAK"], "PEAK, toggle button, checked, clipped");
+    EXPECT_EQ (spoken["Output level"], "Output level, text, left -6.0 dB, right -12.0 dB");
+    EXPECT_EQ (spoken["Contact display"], "Contact display, slider, 64%, CONTACT");
+}
+
+TEST (ScreenReader, TogglingALitButtonDoesWhatAClickDoes)
+{
+    WindowedEditor open;
+    auto& panel = open.panel();
+    auto& processor = open.processor;
+
+    const auto toggle = [&] (const juce::String& title) {
+        auto* handler = control (panel, title).getAccessibilityHandler();
+        ASSERT_NE (handler, nullptr);
+        ASSERT_TRUE (handler->getActions().invoke (juce::AccessibilityActionType::toggle));
+    };
+
+    // A lit choice stays lit: its state follows the parameter, as for a click.
+    toggle ("Wire");
+    EXPECT_EQ (processor.getParameterValue ("material"), 0.0f);
+    EXPECT_TRUE (control (panel, "Wire").getToggleState());
+
+    toggle ("Wood");
+    EXPECT_EQ (processor.getParameterValue ("material"), 2.0f);
+    EXPECT_TRUE (control (panel, "Wood").getToggleState());
+    EXPECT_FALSE (control (panel, "Wire").getToggleState());
+
+    toggle ("ON");
+    EXPECT_EQ (processor.getParameterValue ("bypass"), 1.0f);
+    EXPECT_FALSE (control (panel, "ON").getToggleState());
+
+    toggle ("Lock Mix");
+    EXPECT_TRUE (processor.mixLocked.load());
+}
+
+TEST (Keyboard, TabVisitsEveryControlOnceInReadingOrderAndShiftTabGoesBack)
+{
+    WindowedEditor open;
+    const std::vector<juce::String> order { "<", ">", "Loose Bridge", "Save", "Load", "A", "B", "A > B", "ON",
+                                            "Contact display", "Wire", "Sheet Metal", "Wood", "Paper", "Buzz", "Rattle",
+                                            "Scrape", "Contact", "Tightness", "Weight", "Decay", "Lock Mix", "Auto Gain",
+                                            "Lock Output", "Sensitivity", "Tone", "Mix", "Output", "Low", "High",
+                                            "Listen", "PEAK", "PELLMOOR WORKS", "about", "Settings", "Shuffle Colors" };
+
+    // Undo and Redo have nothing to do yet: Tab passes them by.
+    juce::StringArray visited;
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        open.tab();
+        visited.add (open.focusedTitle());
+    }
+    EXPECT_EQ (visited, juce::StringArray (order.data(), (int) order.size())) << visited.joinIntoString (" | ");
+
+    open.tab();
+    EXPECT_EQ (open.focusedTitle(), "<") << "Tab after the last control starts again";
+
+    juce::StringArray back;
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        open.tab (true);
+        back.add (open.focusedTitle());
+    }
+    EXPECT_EQ (back[0], "Shuffle Colors");
+    EXPECT_EQ (back[back.size() - 1], "<");
+
+    // Once there is something to undo, Undo takes its place after Load.
+    open.processor.setParameterValue ("mix", 0.6f);
+    open.panel().refreshFromProcessor();
+    open.focusControl ("Load");
+    open.tab();
+    EXPECT_EQ (open.focusedTitle(), "Undo");
+}
+
+TEST (Keyboard, SliderKeysAreOneEditAndOneGestureEach)
+{
+    WindowedEditor open;
+    auto& processor = open.processor;
+    GestureCounter gestures;
+    processor.addListener (&gestures);
+    open.focusControl ("Mix");
+
+    const auto mix = [&] { return processor.getParameterValue ("mix"); };
+    const float start = mix();
+
+    struct Step
+    {
+        juce::KeyPress key;
+        float expected;
+    };
+    const Step steps[] = {
+        { juce::KeyPress (juce::KeyPress::rightKey), start + 0.01f },
+        { juce::KeyPress (juce::KeyPress::upKey), start + 0.02f },
+        { juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0), start + 0.019f },
+        { juce::KeyPress (juce::KeyPress::pageUpKey), start + 0.119f },
+        { juce::KeyPress (juce::KeyPress::pageDownKey), start + 0.019f },
+        { juce::KeyPress (juce::KeyPress::endKey), 1.0f },
+        { juce::KeyPress (juce::KeyPress::homeKey), 0.0f },
+    };
+
+    const int stepsBefore = undoSteps (processor);
+    gestures.begun = gestures.ended = 0;
+    for (const auto& step : steps)
+    {
+        open.press (step.key);
+        EXPECT_NEAR (mix(), step.expected, 1.0e-5f) << step.key.getTextDescription();
+    }
+    EXPECT_EQ (gestures.begun, (int) std::size (steps));
+    EXPECT_EQ (gestures.ended, gestures.begun);
+    EXPECT_EQ (undoSteps (processor) - stepsBefore, (int) std::size (steps));
+
+    // A key held down repeats without a release in between: one edit.
+    processor.setParameterValue ("mix", 0.2f);
+    open.panel().refreshFromProcessor();
+    const int held = undoSteps (processor);
+    gestures.begun = gestures.ended = 0;
+    for (int i = 0; i < 6; ++i)
+        open.press (juce::KeyPress (juce::KeyPress::rightKey), false);
+    open.press (juce::KeyPress (juce::KeyPress::rightKey));
+    EXPECT_NEAR (mix(), 0.27f, 1.0e-5f);
+    EXPECT_EQ (gestures.begun, 1);
+    EXPECT_EQ (gestures.ended, 1);
+    EXPECT_EQ (undoSteps (processor) - held, 1);
+
+    // Ctrl+Z still reaches the panel from a focused slider, and is the one step back.
+    open.press (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+    EXPECT_NEAR (mix(), 0.2f, 1.0e-5f);
+
+    processor.removeListener (&gestures);
+}
+
+TEST (Keyboard, TypingOpensTheValueBoxAndEscapeLeavesIt)
+{
+    WindowedEditor open;
+    auto& processor = open.processor;
+    open.focusControl ("Decay");
+    auto& slider = open.panel().findNamedSlider ("decay")->slider;
+
+    // A digit starts the entry with that digit; Enter takes it.
+    open.press (juce::KeyPress ('7', {}, '7'));
+    auto* box = slider.getValueBox();
+    ASSERT_NE (box, nullptr);
+    auto* editor = box->getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getText(), "7");
+    ASSERT_TRUE (editor->hasKeyboardFocus (false)) << open.focusedTitle();
+    editor->insertTextAtCaret ("50");
+    open.press (juce::KeyPress (juce::KeyPress::returnKey));
+    open.deliverMessages();
+    EXPECT_NEAR (processor.getParameterValue ("decay"), 750.0f, 0.01f);
+    EXPECT_EQ (box->getCurrentTextEditor(), nullptr);
+    EXPECT_EQ (open.focusedTitle(), "Decay");
+
+    // Enter opens it with the value shown; Escape leaves it unchanged.
+    open.press (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_NE (box->getCurrentTextEditor(), nullptr);
+    box->getCurrentTextEditor()->setText ("1000", false);
+    open.press (juce::KeyPress (juce::KeyPress::escapeKey));
+    open.deliverMessages();
+    EXPECT_EQ (box->getCurrentTextEditor(), nullptr);
+    EXPECT_NEAR (processor.getParameterValue ("decay"), 750.0f, 0.01f);
+    EXPECT_EQ (open.focusedTitle(), "Decay");
+
+    // Keys the editor does not use are not taken from the host.
+    auto* peer = open.editor->getPeer();
+    EXPECT_FALSE (peer->handleKeyPress (juce::KeyPress ('q', {}, 'q')));
+    EXPECT_FALSE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::F5Key)));
+}
+
+TEST (Keyboard, ButtonsAndTheContactDisplayWorkFromTheKeyboard)
+{
+    WindowedEditor open;
+    auto& processor = open.processor;
+
+    open.focusControl ("Paper");
+    open.press (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (processor.getParameterValue ("material"), 3.0f);
+
+    open.focusControl ("Scrape");
+    open.press (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' '));
+    EXPECT_EQ (processor.getParameterValue ("behavior"), 2.0f);
+
+    open.focusControl ("Contact display");
+    const float contact = processor.getParameterValue ("contact");
+    open.press (juce::KeyPress (juce::KeyPress::upKey));
+    open.press (juce::KeyPress (juce::KeyPress::pageDownKey));
+    EXPECT_NEAR (processor.getParameterValue ("contact"), contact + 0.01f - 0.1f, 1.0e-5f);
+}
+
+TEST (FocusRing, ShowsOnlyAfterTheKeyboardMovedTheFocus)
+{
+    WindowedEditor open;
+    auto& panel = open.panel();
+    const auto& ring = panel.getFocusRing();
+
+    // A click focuses a slider but draws no ring.
+    const auto mixBounds = panel.findNamedSlider ("mix")->slider.getBounds().toFloat();
+    open.clickAt (mixBounds.getCentre().withY (mixBounds.getBottom() - 12.0f));
+    EXPECT_EQ (open.focusedTitle(), "Mix");
+    EXPECT_EQ (ring.getMarkedControl(), nullptr);
+
+    open.tab();
+    EXPECT_EQ (ring.getMarkedControl(), &panel.findNamedSlider ("output")->slider);
+
+    // Drawn in the focus colour around the control only.
+    const auto picture = open.picture();
+    const auto output = panel.findNamedSlider ("output")->slider.getBounds();
+    const auto ringColour = paletteForIndex (panel.getAppliedPalette()).accent;
+    int onRing = 0;
+    for (int x = output.getX(); x < output.getRight(); ++x)
+        if (colourDistance (picture.getPixelAt (x, output.getY() - 3), ringColour) < 40)
+            ++onRing;
+    EXPECT_GT (onRing, output.getWidth() / 2);
+    const auto tone = panel.findNamedSlider ("tone")->slider.getBounds();
+    for (int x = tone.getX(); x < tone.getRight(); ++x)
+        ASSERT_GT (colourDistance (picture.getPixelAt (x, tone.getY() - 3), ringColour), 0) << x;
+
+    // The next press hides it.
+    open.clickAt ({ 600.0f, 20.0f });
+    EXPECT_EQ (ring.getMarkedControl(), nullptr);
+}
+
+TEST (FocusRing, StandsOutAtThreeToOneInEveryPalette)
+{
+    for (int index = 0; index < numPalettes; ++index)
+    {
+        FlatLook look;
+        const auto palette = paletteForIndex (index);
+        look.applyPalette (palette);
+        EXPECT_GE (contrastRatio (look.getFocusRingColour(), palette.background), 3.0f) << "palette " << index;
+    }
+}
+
+TEST (Announcements, SayWhatAnActionDid)
+{
+    WindowedEditor open;
+    auto& panel = open.panel();
+    juce::StringArray heard;
+    panel.announce = [&] (const juce::String& message) { heard.add (message); };
+    const auto press = [&] (const juce::String& title) {
+        control (panel, title).getAccessibilityHandler()->getActions().invoke (juce::AccessibilityActionType::press);
+    };
+
+    press (">");
+    EXPECT_EQ (heard[heard.size() - 1], "Loaded " + open.processor.getPresetName());
+
+    press ("B");
+    EXPECT_EQ (heard[heard.size() - 1], "B");
+    press ("A");
+    EXPECT_EQ (heard[heard.size() - 1], "A");
+
+    open.processor.setParameterValue ("mix", 0.9f);
+    panel.refreshFromProcessor();
+    press ("Undo");
+    EXPECT_EQ (heard[heard.size() - 1], "Undo: Mix");
+    press ("Redo");
+    EXPECT_EQ (heard[heard.size() - 1], "Redo: Mix");
+
+    panel.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+    EXPECT_EQ (heard[heard.size() - 1], "Undo: Mix");
+}
