@@ -286,8 +286,8 @@ void JangleboltPanel::addNamedSlider (const juce::String& parameterId,
     slider.onDragStart = [this, parameterId] { processor.beginParameterGesture (parameterId); };
     slider.onDragEnd = [this, parameterId] { processor.endParameterGesture (parameterId); };
     // A run of key steps is one edit and one host gesture, like a drag.
-    slider.onKeyEditStart = [this, parameterId] { processor.beginParameterGesture (parameterId); };
-    slider.onKeyEditEnd = [this, parameterId] { processor.endParameterGesture (parameterId); };
+    slider.keySteps.onStart = [this, parameterId] { processor.beginParameterGesture (parameterId); };
+    slider.keySteps.onEnd = [this, parameterId] { processor.endParameterGesture (parameterId); };
     // A double-click away from the thumb first moves it there: the reset
     // takes that step with it, so one Undo goes back to before the click.
     slider.onPress = [this] (const juce::MouseEvent& e) { doubleClickEdit.pressed (e); };

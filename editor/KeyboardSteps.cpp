@@ -46,3 +46,27 @@ bool isStepKeyDown()
             return true;
     return false;
 }
+
+void KeyStepRun::beforeStep()
+{
+    if (open)
+        return;
+    open = true;
+    if (onStart != nullptr)
+        onStart();
+}
+
+void KeyStepRun::keyReleased()
+{
+    if (! isStepKeyDown())
+        finish();
+}
+
+void KeyStepRun::finish()
+{
+    if (! open)
+        return;
+    open = false;
+    if (onEnd != nullptr)
+        onEnd();
+}

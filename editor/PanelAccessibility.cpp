@@ -80,8 +80,8 @@ void JangleboltPanel::setUpAccessibility()
         return formatParameterText ("contact", processor.getParameterValue ("contact")) + ", "
                + (contactIndicatorLit (readPaintValues()) ? "CONTACT" : "READY");
     };
-    contactDisplay.onKeyEditStart = [this] { processor.beginParameterGesture ("contact"); };
-    contactDisplay.onKeyEditEnd = [this] { processor.endParameterGesture ("contact"); };
+    contactDisplay.keySteps.onStart = [this] { processor.beginParameterGesture ("contact"); };
+    contactDisplay.keySteps.onEnd = [this] { processor.endParameterGesture ("contact"); };
 
     // Over the meters they describe, so a screen reader's highlight lands there.
     addAndMakeVisible (inputLevelReadout);

@@ -40,11 +40,10 @@ public:
         if (control.setPosition == nullptr)
             return;
         // A screen reader's set is one whole edit, like a key step.
-        if (control.onKeyEditStart != nullptr)
-            control.onKeyEditStart();
+        control.keySteps.finish();
+        control.keySteps.beforeStep();
         control.setPosition (juce::jlimit (0.0, 1.0, newValue));
-        if (control.onKeyEditEnd != nullptr)
-            control.onKeyEditEnd();
+        control.keySteps.finish();
     }
 
     void setValueAsString (const juce::String& text) override { setValue (text.getDoubleValue()); }
@@ -101,12 +100,7 @@ bool ContactDisplayControl::keyPressed (const juce::KeyPress& key)
     if (! target)
         return false;
 
-    if (! keyEditOpen)
-    {
-        keyEditOpen = true;
-        if (onKeyEditStart != nullptr)
-            onKeyEditStart();
-    }
+    keySteps.beforeStep();
     setPosition (*target);
     update();
     return true;
@@ -114,23 +108,14 @@ bool ContactDisplayControl::keyPressed (const juce::KeyPress& key)
 
 bool ContactDisplayControl::keyStateChanged (bool isKeyDown)
 {
-    if (! isKeyDown && keyEditOpen && ! isStepKeyDown())
-        finishKeyEdit();
+    if (! isKeyDown)
+        keySteps.keyReleased();
     return false;
 }
 
 void ContactDisplayControl::focusLost (FocusChangeType)
 {
-    finishKeyEdit();
-}
-
-void ContactDisplayControl::finishKeyEdit()
-{
-    if (! keyEditOpen)
-        return;
-    keyEditOpen = false;
-    if (onKeyEditEnd != nullptr)
-        onKeyEditEnd();
+    keySteps.finish();
 }
 
 void ContactDisplayControl::update()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/KeyboardSteps.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -39,13 +41,12 @@ public:
     std::function<double()> getPosition;
     std::function<void (double)> setPosition;
     std::function<juce::String()> describe;
-    std::function<void()> onKeyEditStart;
-    std::function<void()> onKeyEditEnd;
+    /** Its onStart and onEnd frame each run of key steps. */
+    KeyStepRun keySteps;
 
     bool keyPressed (const juce::KeyPress&) override;
     bool keyStateChanged (bool isKeyDown) override;
     void focusLost (FocusChangeType) override;
-    void finishKeyEdit();
 
     /** Tells a listening screen reader when what it would read has changed. */
     void update();
@@ -53,6 +54,5 @@ public:
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
-    bool keyEditOpen = false;
     juce::String shownValue;
 };

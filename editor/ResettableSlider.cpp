@@ -1,7 +1,5 @@
 #include "editor/ResettableSlider.h"
 
-#include "editor/KeyboardSteps.h"
-
 namespace
 {
 bool startsAValue (juce::juce_wchar character)
@@ -24,7 +22,7 @@ ResettableSlider::~ResettableSlider()
 
 void ResettableSlider::mouseDown (const juce::MouseEvent& e)
 {
-    finishKeyEdit();
+    keySteps.finish();
     if (onPress != nullptr)
         onPress (e);
     juce::Slider::mouseDown (e);
@@ -44,12 +42,7 @@ bool ResettableSlider::keyPressed (const juce::KeyPress& key)
 
     if (const auto target = keyboardStepTarget (key, valueToProportionOfLength (getValue())))
     {
-        if (! keyEditOpen)
-        {
-            keyEditOpen = true;
-            if (onKeyEditStart != nullptr)
-                onKeyEditStart();
-        }
+        keySteps.beforeStep();
         setValue (proportionOfLengthToValue (*target), juce::sendNotificationSync);
         return true;
     }
@@ -60,7 +53,7 @@ bool ResettableSlider::keyPressed (const juce::KeyPress& key)
 
     if (key.getKeyCode() == juce::KeyPress::returnKey)
     {
-        finishKeyEdit();
+        keySteps.finish();
         showTextBox();
         return true;
     }
@@ -68,7 +61,7 @@ bool ResettableSlider::keyPressed (const juce::KeyPress& key)
     // Typing a number starts the entry with that character, as in a spreadsheet cell.
     if (const auto character = key.getTextCharacter(); startsAValue (character))
     {
-        finishKeyEdit();
+        keySteps.finish();
         showTextBox();
         if (auto* box = getValueBox())
             if (auto* editor = box->getCurrentTextEditor())
@@ -81,24 +74,15 @@ bool ResettableSlider::keyPressed (const juce::KeyPress& key)
 
 bool ResettableSlider::keyStateChanged (bool isKeyDown)
 {
-    if (! isKeyDown && keyEditOpen && ! isStepKeyDown())
-        finishKeyEdit();
+    if (! isKeyDown)
+        keySteps.keyReleased();
     return false;
 }
 
 void ResettableSlider::focusLost (FocusChangeType cause)
 {
-    finishKeyEdit();
+    keySteps.finish();
     juce::Slider::focusLost (cause);
-}
-
-void ResettableSlider::finishKeyEdit()
-{
-    if (! keyEditOpen)
-        return;
-    keyEditOpen = false;
-    if (onKeyEditEnd != nullptr)
-        onKeyEditEnd();
 }
 
 void ResettableSlider::childrenChanged()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/KeyboardSteps.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -9,9 +11,7 @@
     the keyboard: it takes the focus, moves with the arrow, Page, Home and End
     keys, and opens its value box on Enter or on a typed digit.
 
-    A run of key steps is one edit, like a drag: onKeyEditStart comes before
-    the first step and onKeyEditEnd once the key is released or the focus
-    leaves, so a key held down is one undo step and one host gesture. */
+    A run of key steps is one edit, like a drag (see KeyStepRun). */
 class ResettableSlider final : public juce::Slider, private juce::Label::Listener
 {
 public:
@@ -20,8 +20,8 @@ public:
 
     std::function<void (const juce::MouseEvent&)> onPress;
     std::function<void (const juce::MouseEvent&)> onDoubleClick;
-    std::function<void()> onKeyEditStart;
-    std::function<void()> onKeyEditEnd;
+    /** Its onStart and onEnd frame each run of key steps. */
+    KeyStepRun keySteps;
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
@@ -30,15 +30,10 @@ public:
     void focusLost (FocusChangeType cause) override;
     void childrenChanged() override;
 
-    /** Ends an open run of key steps now. */
-    void finishKeyEdit();
-
     /** The value box, which the slider makes and remakes itself. */
     juce::Label* getValueBox() const;
 
 private:
     void editorHidden (juce::Label*, juce::TextEditor&) override;
     void labelTextChanged (juce::Label*) override {}
-
-    bool keyEditOpen = false;
 };
