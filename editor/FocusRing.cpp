@@ -32,8 +32,17 @@ void FocusRing::setColour (juce::Colour ringColour)
     repaint();
 }
 
+void FocusRing::markForPicture (juce::Component* control)
+{
+    pictured = control;
+    repaint();
+}
+
 juce::Component* FocusRing::getMarkedControl() const
 {
+    if (pictured != nullptr)
+        return pictured.getComponent();
+
     // Looked up when asked, so the ring is where the focus is now.
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     return keyboardMode && focused != nullptr ? findControl (focused) : nullptr;
@@ -56,7 +65,9 @@ void FocusRing::globalFocusChanged (juce::Component*)
 void FocusRing::paint (juce::Graphics& g)
 {
     auto* control = getMarkedControl();
-    if (control == nullptr || ! control->isShowing() || getParentComponent() == nullptr)
+    // A picture's panel is on no desktop, so only a live ring asks for a showing control.
+    if (control == nullptr || ! control->isVisible() || (control != pictured && ! control->isShowing())
+        || getParentComponent() == nullptr)
         return;
 
     const auto bounds = areaOf != nullptr ? areaOf (control) : getLocalArea (control, control->getLocalBounds());

@@ -24,6 +24,10 @@ public:
     void keyboardMovedFocus();
     void setColour (juce::Colour ringColour);
 
+    /** Draws the ring round this control whatever has the focus, for a
+        picture of the panel drawn without a window (null: back to the focus). */
+    void markForPicture (juce::Component* control);
+
     /** The control the ring is drawn around, or null when none is drawn. */
     juce::Component* getMarkedControl() const;
 
@@ -37,4 +41,5 @@ private:
     std::function<juce::Component*(juce::Component*)> findControl;
     juce::Colour colour;
     bool keyboardMode = false;
+    juce::Component::SafePointer<juce::Component> pictured;
 };

@@ -44,6 +44,10 @@ public:
         footer. Tab follows it; a screen reader lists it. */
     std::vector<juce::Component*> getReadingOrder() const;
 
+    /** Draws the focus ring round the control with this title, as after Tab,
+        for pictures; false when no control has it. */
+    bool showFocusRingFor (const juce::String& title);
+
     /** Brings every control up to date with the processor. True when something
         the panel's own painting shows changed. */
     bool refreshFromProcessor();

@@ -192,3 +192,16 @@ void JangleboltPanel::announcePresetLoaded()
 {
     announce ("Loaded " + processor.getPresetName());
 }
+
+bool JangleboltPanel::showFocusRingFor (const juce::String& title)
+{
+    for (auto* control : getReadingOrder())
+    {
+        if (control->getTitle() == title)
+        {
+            focusRing.markForPicture (control);
+            return true;
+        }
+    }
+    return false;
+}

@@ -85,6 +85,9 @@ juce::Image drawEditor (JangleboltProcessor& processor, int windowWidth, const P
         if (auto* record = panel.findNamedSlider (*view.editedValue))
             record->slider.showTextBox();
 
+    if (view.focusedControl.has_value() && ! panel.showFocusRingFor (*view.focusedControl))
+        return {};
+
     if (view.menu.has_value())
         openMenu (panel, *view.menu);
 

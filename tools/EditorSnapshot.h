@@ -20,11 +20,13 @@ struct PanelView
     std::optional<juce::String> menu;        // one of menuNames
     std::optional<juce::String> editedValue; // one of editableValueIds
     bool listenHeld = false;
+    std::optional<juce::String> focusedControl; // a control's title
     juce::File userPresetsFolder;            // empty: the user's own
 };
 
 /** The editor for this processor at the given window width, drawn into an
-    image with the view's transient state shown. */
+    image with the view's transient state shown; a null image when the view
+    names a focused control the panel does not have. */
 juce::Image drawEditor (JangleboltProcessor& processor, int windowWidth, const PanelView& view = {});
 
 /** The processor's published display values as one JSON object. */

@@ -68,10 +68,14 @@ int main (int argc, char** argv)
     view.menu = options.menu;
     view.editedValue = options.editedValue;
     view.listenHeld = options.listen;
+    view.focusedControl = options.focusedControl;
     view.userPresetsFolder = options.userPresetsFolder.value_or (juce::File());
 
     const auto width = options.width.value_or (juce::roundToInt (1200.0 * options.scale));
     auto image = snapshot::drawEditor (*processor, width, view);
+    if (image.isNull())
+        return fail ("--focus: the panel has no control named \"" + options.focusedControl.value_or ("") + "\"",
+                     render::exitUsage);
     if (options.region.has_value())
         image = image.getClippedImage (snapshot::regionInWindowPixels (*options.region, width)).createCopy();
 

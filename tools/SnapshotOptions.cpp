@@ -49,6 +49,7 @@ juce::String usageText()
            "                           [--palette 0-5] [--scale 0.75-1.5 | --width 900-1800]\n"
            "                           [--region X,Y,W,H] [--input AUDIO] [--reduced-motion]\n"
            "                           [--about] [--menu settings|presets] [--edit ID] [--listen]\n"
+           "                           [--focus CONTROL]\n"
            "                           [--user-presets FOLDER] [--json]\n"
            "\n"
            "Draws the Janglebolt editor without a display and writes it as a PNG.\n"
@@ -70,6 +71,8 @@ juce::String usageText()
            "                     tightness, weight, decay, sensitivity, tone, mix, output,\n"
            "                     triggerLow or triggerHigh\n"
            "  --listen           draw the Listen button held down\n"
+           "  --focus CONTROL    draw the keyboard focus ring round the control with this\n"
+           "                     name (Mix, Wood, Save, Contact display, ...)\n"
            "  --user-presets FOLDER\n"
            "                     the folder the presets menu lists as User Presets (default:\n"
            "                     the user's own User Presets folder)\n"
@@ -160,6 +163,12 @@ ParseResult parseCommandLine (const juce::StringArray& arguments)
             if (!nextValue() || !editableValueIds.contains (value))
                 return failure ("--edit needs one of " + editableValueIds.joinIntoString (", "), render::exitUsage);
             options.editedValue = value;
+        }
+        else if (argument == "--focus")
+        {
+            if (!nextValue() || value.isEmpty())
+                return failure ("--focus needs a control's name, for example Mix", render::exitUsage);
+            options.focusedControl = value;
         }
         else if (argument == "--listen")
         {

@@ -31,6 +31,7 @@ struct SnapshotOptions
     std::optional<juce::String> editedValue;
     /** Listen drawn held. */
     bool listen = false;
+    std::optional<juce::String> focusedControl;
     /** The folder the preset menu lists as User Presets (default: the user's own). */
     std::optional<juce::File> userPresetsFolder;
 };

@@ -63,6 +63,8 @@ TEST_F (SnapshotTool, RefusesBadCommandLinesWithTheRenderersExitCodes)
                            Case{ { out, "--menu" }, 1 },
                            Case{ { out, "--edit", "bypass" }, 1 },
                            Case{ { out, "--edit", "Decay" }, 1 },
+                           Case{ { out, "--focus" }, 1 },
+                           Case{ { out, "--focus", "Frobnicator" }, 1 },
                            Case{ { out, "--user-presets", path ("no-such-folder") }, 2 },
                            Case{ { out, "--input", path ("missing.wav") }, 2 },
                            Case{ { out, "--preset", "No Such Preset" }, 2 },
@@ -181,7 +183,7 @@ TEST_F (SnapshotTool, RegionIsThatPartOfTheWholeWindowAtEveryScale)
     }
 }
 
-TEST_F (SnapshotTool, DrawsOpenMenusHeldListenAndValueBoxesBeingTyped)
+TEST_F (SnapshotTool, DrawsOpenMenusHeldListenValueBoxesBeingTypedAndTheFocusRing)
 {
     const auto palette = paletteForIndex (0);
     const auto plain = folder.getChildFile ("plain.png");
@@ -200,7 +202,8 @@ TEST_F (SnapshotTool, DrawsOpenMenusHeldListenAndValueBoxesBeingTyped)
                            Case{ { "--menu", "settings" }, { 821, 640, 300, 150 }, title },
                            Case{ { "--menu", "presets" }, { 111, 134, 315, 200 }, { 900, 700, 250, 60 } },
                            Case{ { "--listen" }, { 480, 706, 87, 27 }, title },
-                           Case{ { "--edit", "decay" }, { 1076, 494, 94, 24 }, title } })
+                           Case{ { "--edit", "decay" }, { 1076, 494, 94, 24 }, title },
+                           Case{ { "--focus", "Mix" }, { 590, 560, 310, 130 }, { 28, 601, 260, 60 } } })
     {
         const auto out = folder.getChildFile ("state.png");
         auto arguments = c.arguments;
@@ -249,6 +252,7 @@ TEST_F (SnapshotTool, HelpNamesEveryOption)
     const auto run = runSnapshot ({ "--help" });
     ASSERT_EQ (run.exitCode, 0);
     for (const auto* option : { "--state", "--preset", "--set", "--palette", "--scale", "--width", "--region", "--input",
-                                "--reduced-motion", "--about", "--menu", "--edit", "--listen", "--user-presets", "--json" })
+                                "--reduced-motion", "--about", "--menu", "--edit", "--listen", "--focus", "--user-presets",
+                                "--json" })
         EXPECT_TRUE (run.output.contains (option)) << option;
 }
