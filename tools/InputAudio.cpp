@@ -143,36 +143,72 @@ namespace
 
 namespace
 {
-    /** The channel count in a WAV file's format chunk, read before the
-        framework's reader sees the file: that reader builds a speaker layout
-        for every channel a header claims, and a damaged header claims
-        thousands. Nothing when the file is not WAV or has no format chunk. */
-    std::optional<int> wavChannelCount (const juce::File& file)
+    /** What is wrong with a WAV header that the framework's reader must not
+        see, in words that follow the file's path; nothing when the file is
+        not WAV or its header is safe to read. That reader builds a speaker
+        layout for every channel a format chunk claims (a damaged one claims
+        thousands), and it adds RF64's 64-bit sizes to positions unchecked.
+        The chunks are walked as that reader walks them, and every format
+        chunk counts, because it reads each one it meets. */
+    std::optional<juce::String> wavHeaderProblem (const juce::File& file)
     {
         juce::FileInputStream in (file);
-        char head[12] = {};
-        if (! in.openedOk() || in.read (head, 12) != 12)
-            return std::nullopt;
-        const juce::String riff (head, 4), kind (head + 8, 4);
-        if ((riff != "RIFF" && riff != "RF64") || kind != "WAVE")
+        if (! in.openedOk())
             return std::nullopt;
 
-        while (! in.isExhausted())
+        const auto chunkId = [&in] { char id[4] = {}; in.read (id, 4); return juce::String (id, 4); };
+        const auto first = chunkId();
+        const bool rf64 = first == "RF64";
+        if (first != "RIFF" && ! rf64)
+            return std::nullopt;
+
+        juce::uint64 end = 0;
+        juce::int64 rf64DataLength = 0;
+        const auto riffLength = (juce::uint64) (juce::uint32) in.readInt();
+        const auto riffStart = (juce::uint64) in.getPosition();
+        if (! rf64)
+            end = riffLength + riffStart;
+        if (chunkId() != "WAVE")
+            return std::nullopt;
+
+        if (rf64)
         {
-            char id[4] = {};
-            if (in.read (id, 4) != 4)
+            if (chunkId() != "ds64")
                 return std::nullopt;
-            const auto size = (juce::int64) (juce::uint32) in.readInt();
-            if (juce::String (id, 4) == "fmt ")
+            const auto length = (juce::uint32) in.readInt();
+            if (length < 28)
+                return std::nullopt;
+            const auto chunkEnd = in.getPosition() + (juce::int64) length + (length & 1);
+            const auto riff64 = in.readInt64();
+            rf64DataLength = in.readInt64();
+            // No file holds 2^62 bytes; sizes past that are damage, and would overflow.
+            constexpr juce::int64 largestSize = (juce::int64) 1 << 62;
+            if (riff64 < 0 || riff64 > largestSize || rf64DataLength < 0 || rf64DataLength > largestSize)
+                return juce::String (" is damaged: its WAV header cannot be read");
+            end = (juce::uint64) riff64 + riffStart;
+            in.setPosition (chunkEnd);
+        }
+
+        while ((juce::uint64) in.getPosition() < end && ! in.isExhausted())
+        {
+            const auto id = chunkId();
+            const auto length = (juce::uint32) in.readInt();
+            auto chunkEnd = in.getPosition() + (juce::int64) length + (length & 1);
+
+            if (id == "fmt ")
             {
                 in.skipNextBytes (2); // the format tag
-                if (in.getNumBytesRemaining() < 2)
-                    return std::nullopt;
-                return (int) (juce::uint16) in.readShort();
+                const int channels = (juce::uint16) in.readShort();
+                if (channels < 1 || channels > 2)
+                    return " has " + juce::String (channels) + " channels; only mono and stereo are supported";
             }
-            // Chunks are padded to an even size.
-            if (! in.setPosition (in.getPosition() + size + (size & 1)))
-                return std::nullopt;
+            else if (id == "data" && rf64 && rf64DataLength > 0)
+            {
+                chunkEnd = in.getPosition() + rf64DataLength + (rf64DataLength & 1);
+            }
+
+            if (! in.setPosition (chunkEnd))
+                break;
         }
         return std::nullopt;
     }
@@ -208,8 +244,8 @@ juce::Result openInputAudio (const juce::File& file, InputAudio& audio)
     if (! file.existsAsFile())
         return juce::Result::fail ("cannot read " + path + ": no such file");
 
-    if (const auto channels = wavChannelCount (file); channels && (*channels < 1 || *channels > 2))
-        return juce::Result::fail (path + " has " + juce::String (*channels) + " channels; only mono and stereo are supported");
+    if (const auto problem = wavHeaderProblem (file))
+        return juce::Result::fail (path + *problem);
 
     auto stream = file.createInputStream();
     if (stream == nullptr)

@@ -88,6 +88,24 @@ def wav(frames, channels, bits, rate=44100, floating=False, extensible=False, de
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
+def rf64(wav_bytes):
+    """The same audio as an RF64 file: sizes in a ds64 chunk, -1 in the 32-bit fields."""
+    body = wav_bytes[12:]
+    data_size = struct.unpack("<I", body[body.index(b"data") + 4:][:4])[0]
+    frames = data_size // struct.unpack("<H", wav_bytes[32:34])[0]
+    ds64 = struct.pack("<QQQI", 4 + 36 + len(body), data_size, frames, 0)
+    chunks = body.replace(b"data" + struct.pack("<I", data_size), b"data" + struct.pack("<I", 0xFFFFFFFF), 1)
+    return b"RF64" + struct.pack("<I", 0xFFFFFFFF) + b"WAVE" + b"ds64" + struct.pack("<I", len(ds64)) + ds64 + chunks
+
+
+def with_second_format_chunk(wav_bytes, channels):
+    """A WAV file with a second, extensible format chunk after the first."""
+    fmt = struct.pack("<HHIIHHHHI", 0xFFFE, channels, 44100, 44100 * 2 * channels, 2 * channels, 16, 22, 16, 3)
+    fmt += struct.pack("<I", 1) + bytes.fromhex("00001000800000aa00389b71")
+    body = wav_bytes[12:36] + b"fmt " + struct.pack("<I", len(fmt)) + fmt + wav_bytes[36:]
+    return b"RIFF" + struct.pack("<I", len(body) + 4) + b"WAVE" + body
+
+
 def ieee_extended(value):
     exponent = int(math.floor(math.log2(value)))
     mantissa = int(value / 2 ** exponent * 2 ** 63)
@@ -132,6 +150,8 @@ def write_audio_seeds():
         "float32-mono.aifc": aiff(mono, 1, 32, floating=True),
         "cut-in-the-data.wav": wav(stereo, 2, 16)[:700],
         "announces-4-gb.wav": wav(mono[:10], 1, 32, floating=True, declared=0xFFFFFFF0),
+        "rf64-pcm16-stereo.wav": rf64(wav(stereo, 2, 16)),
+        "second-format-chunk.wav": with_second_format_chunk(wav(mono, 1, 16), 2),
     }
     long_stereo, long_mono = tone(1500, 2), tone(1500, 1)
     for name, source in (("pcm16-stereo.flac", wav(long_stereo, 2, 16)), ("pcm24-mono.flac", wav(long_mono, 1, 24))):

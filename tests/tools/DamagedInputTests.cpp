@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 using namespace rendertool;
@@ -55,6 +56,50 @@ juce::MemoryBlock wavBytes (int channels, int frames, int64_t declaredDataBytes 
         else
             out.writeShort (sample);
     }
+    return out.getMemoryBlock();
+}
+
+/** A mono WAV file with a second, extensible format chunk after the first
+    that claims this many channels: the framework's reader reads every
+    format chunk it meets, the last one winning. */
+juce::MemoryBlock withSecondFormatChunk (int claimedChannels)
+{
+    const auto plain = wavBytes (1, 100);
+    juce::MemoryOutputStream out;
+    out.write (plain.getData(), 36); // RIFF header and the first format chunk
+    out.write ("fmt ", 4);
+    out.writeInt (40);
+    out.writeShort ((short) 0xfffe);
+    out.writeShort ((short) claimedChannels);
+    out.writeInt (44100);
+    out.writeInt (44100 * 2 * claimedChannels);
+    out.writeShort ((short) (2 * claimedChannels));
+    out.writeShort (16);
+    out.writeShort (22);   // extension size
+    out.writeShort (16);   // valid bits
+    out.writeInt (0x3);    // channel mask: front left and right
+    out.write ("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 16); // PCM
+    out.write (static_cast<const char*> (plain.getData()) + 36, plain.getSize() - 36);
+    auto bytes = out.getMemoryBlock();
+    const auto riffSize = (uint32_t) bytes.getSize() - 8;
+    bytes.copyFrom (&riffSize, 4, 4);
+    return bytes;
+}
+
+/** An RF64 file whose 64-bit sizes are far beyond any file. */
+juce::MemoryBlock rf64WithHugeSizes()
+{
+    const auto plain = wavBytes (2, 100);
+    juce::MemoryOutputStream out;
+    out.write ("RF64", 4);
+    out.writeInt (-1);
+    out.write ("WAVEds64", 8);
+    out.writeInt (28);
+    out.writeInt64 (std::numeric_limits<juce::int64>::max()); // RIFF size
+    out.writeInt64 (std::numeric_limits<juce::int64>::max()); // data size
+    out.writeInt64 (100);                                     // frames
+    out.writeInt (0);                                         // table length
+    out.write (static_cast<const char*> (plain.getData()) + 12, plain.getSize() - 12);
     return out.getMemoryBlock();
 }
 
@@ -125,6 +170,8 @@ std::vector<InputCase> inputCases()
         // Cut in the middle of its sixth 4096-sample frame.
         { "flac-cut-mid-frame.flac", firstBytes (flacBytes, flacBytes.getSize() / 2),
           " is damaged: its header announces 1.0 s, it holds ", -2 },
+        { "second-format-chunk.wav", withSecondFormatChunk (300), " has 300 channels; only mono and stereo are supported", -1 },
+        { "rf64-huge-sizes.wav", rf64WithHugeSizes(), " is damaged: its WAV header cannot be read", -1 },
         { "not-audio.wav", juce::MemoryBlock ("<html>404 Not Found</html>\n", 27), ": not a WAV, AIFF or FLAC audio file", -1 },
     };
 }
