@@ -276,12 +276,28 @@ juce::Result openInputAudio (const juce::File& file, InputAudio& audio)
     if (! (reader.sampleRate >= 1000.0 && reader.sampleRate <= 1536000.0))
         return juce::Result::fail (path + " has an unsupported sample rate of " + juce::String (reader.sampleRate) + " Hz");
 
+   #if JUCE_USE_FLAC
+    const bool isFlac = reader.getFormatName() == juce::FlacAudioFormat().getFormatName();
+   #else
+    const bool isFlac = false;
+   #endif
+
+    // The framework's WAV and AIFF readers decode 8, 16, 24 and 32-bit samples
+    // only: other sizes would come out as silence, and a frame larger than
+    // their read buffer never advances (a hang).
+    if (const auto bits = reader.bitsPerSample; ! isFlac && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+    {
+        // The header's field has 16 bits; the AIFF reader reads it as signed.
+        const auto headerBits = bits >= 0xffff0000u ? bits & 0xffffu : bits;
+        return juce::Result::fail (path + " has an unsupported sample size of " + juce::String (headerBits) + " bits");
+    }
+
     audio.sampleRate = reader.sampleRate;
     audio.channels = (int) reader.numChannels;
     audio.announcedLength = std::max<juce::int64> (0, reader.lengthInSamples);
 
    #if JUCE_USE_FLAC
-    if (reader.getFormatName() == juce::FlacAudioFormat().getFormatName())
+    if (isFlac)
         audio.heldLength = std::min (audio.announcedLength, decodableFlacSamples (file));
     else
    #endif

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 
@@ -103,6 +104,23 @@ juce::MemoryBlock rf64WithHugeSizes()
     return out.getMemoryBlock();
 }
 
+/** An AIFF file whose COMM chunk claims another sample size. */
+juce::MemoryBlock aiffWithSampleSize (juce::MemoryBlock bytes, int bits)
+{
+    const auto* data = static_cast<const char*> (bytes.getData());
+    for (size_t i = 12; i + 16 < bytes.getSize(); ++i)
+    {
+        if (std::memcmp (data + i, "COMM", 4) == 0)
+        {
+            // COMM: size, channels (2), frames (4), then the sample size.
+            const char bigEndian[2] = { (char) ((bits >> 8) & 0xff), (char) (bits & 0xff) };
+            bytes.copyFrom (bigEndian, i + 14, 2);
+            break;
+        }
+    }
+    return bytes;
+}
+
 juce::MemoryBlock firstBytes (const juce::MemoryBlock& block, size_t count)
 {
     return { block.getData(), std::min (count, block.getSize()) };
@@ -170,6 +188,9 @@ std::vector<InputCase> inputCases()
         // Cut in the middle of its sixth 4096-sample frame.
         { "flac-cut-mid-frame.flac", firstBytes (flacBytes, flacBytes.getSize() / 2),
           " is damaged: its header announces 1.0 s, it holds ", -2 },
+        { "sample-size-12-bits.wav", wavBytes (1, 100, -1, 44100, 12), " has an unsupported sample size of 12 bits", -1 },
+        { "aiff-sample-size-49704-bits.aiff", aiffWithSampleSize (aiffBytes, 49704),
+          " has an unsupported sample size of 49704 bits", -1 },
         { "second-format-chunk.wav", withSecondFormatChunk (300), " has 300 channels; only mono and stereo are supported", -1 },
         { "rf64-huge-sizes.wav", rf64WithHugeSizes(), " is damaged: its WAV header cannot be read", -1 },
         { "not-audio.wav", juce::MemoryBlock ("<html>404 Not Found</html>\n", 27), ": not a WAV, AIFF or FLAC audio file", -1 },
