@@ -32,6 +32,37 @@ juce::String describeSound (juce::AudioProcessor& processor)
     return xml->toString (juce::XmlElement::TextFormat().singleLine());
 }
 
+/** Someone without a mouse starts at the panel: whenever the focus lands on
+    the bare window (it takes it itself when it maps, and from there Tab leads
+    nowhere), it is passed on to the editor, so the first Tab reaches the
+    panel's first control. */
+class PanelFocusKeeper final : private juce::FocusChangeListener
+{
+public:
+    PanelFocusKeeper (juce::Component& windowToWatch, juce::Component& editorToFocus)
+        : window (&windowToWatch), editor (&editorToFocus)
+    {
+        juce::Desktop::getInstance().addFocusChangeListener (this);
+    }
+
+    ~PanelFocusKeeper() override { juce::Desktop::getInstance().removeFocusChangeListener (this); }
+
+private:
+    void globalFocusChanged (juce::Component* focused) override
+    {
+        if (focused == nullptr || focused != window.getComponent())
+            return;
+        // Not from inside the framework's focus change.
+        juce::MessageManager::callAsync ([target = editor]
+                                         {
+                                             if (target != nullptr && target->isShowing())
+                                                 target->grabKeyboardFocus();
+                                         });
+    }
+
+    juce::Component::SafePointer<juce::Component> window, editor;
+};
+
 class JangleboltStandaloneApp final : public juce::JUCEApplication
 {
 public:
@@ -76,6 +107,10 @@ public:
         mainWindow->setVisible (true);
 
         auto& holder = *mainWindow->pluginHolder;
+
+        if (auto* editor = holder.processor->getActiveEditor())
+            focusKeeper = std::make_unique<PanelFocusKeeper> (*mainWindow, *editor);
+
         autosave = std::make_unique<StateAutosave> ([&holder] { return describeSound (*holder.processor); },
                                                     [&holder] { holder.savePluginState(); },
                                                     [this] { appProperties.saveIfNeeded(); });
@@ -96,6 +131,7 @@ public:
 
         quitSignals = nullptr;
         autosave = nullptr;
+        focusKeeper = nullptr;
         mainWindow = nullptr;
         appProperties.saveIfNeeded();
     }
@@ -124,6 +160,7 @@ public:
 private:
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<PanelFocusKeeper> focusKeeper;
     std::unique_ptr<StateAutosave> autosave;
     std::unique_ptr<QuitSignals> quitSignals;
 };
