@@ -17,6 +17,17 @@ private:
     std::function<juce::String()> text;
 };
 
+/** Keeps what a control's value reads and tells a listening screen reader
+    only when those words change, not on every refresh. */
+void showValue (juce::Component& control, juce::String& shown, const juce::String& now)
+{
+    if (now == shown)
+        return;
+    shown = now;
+    if (auto* handler = control.getAccessibilityHandler())
+        handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
+}
+
 } // namespace
 
 std::unique_ptr<juce::AccessibilityValueInterface> makeReadOnlyValue (std::function<juce::String()> text)
@@ -66,12 +77,7 @@ PanelReadout::PanelReadout (const juce::String& title, std::function<juce::Strin
 
 void PanelReadout::update()
 {
-    const auto value = read();
-    if (value == shownValue)
-        return;
-    shownValue = value;
-    if (auto* handler = getAccessibilityHandler())
-        handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
+    showValue (*this, shownValue, read());
 }
 
 std::unique_ptr<juce::AccessibilityHandler> PanelReadout::createAccessibilityHandler()
@@ -120,12 +126,7 @@ void ContactDisplayControl::focusLost (FocusChangeType)
 
 void ContactDisplayControl::update()
 {
-    const auto value = describe != nullptr ? describe() : juce::String();
-    if (value == shownValue)
-        return;
-    shownValue = value;
-    if (auto* handler = getAccessibilityHandler())
-        handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
+    showValue (*this, shownValue, describe != nullptr ? describe() : juce::String());
 }
 
 std::unique_ptr<juce::AccessibilityHandler> ContactDisplayControl::createAccessibilityHandler()

@@ -15,15 +15,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/wine-session.sh"
 program="$1"
 dump="$2"
 output="$3"
-log="$(mktemp)"
-"$wine_program" "$(windows_path "$program")" > "$log" 2>&1 &
-pid=$!
-trap 'kill "$pid" 2> /dev/null || true; "$wineserver_program" -k 2> /dev/null || true; rm -f "$log"' EXIT
-
-for _ in $(seq 1 300); do
-    xdotool search --onlyvisible --name '^Janglebolt$' > /dev/null 2>&1 && break
-    sleep 0.1
-done
+trap 'kill "${pid:-}" 2> /dev/null || true; "$wineserver_program" -k 2> /dev/null || true; rm -f "${log:-}"' EXIT
+start_janglebolt_window "$program"
 sleep 3
 
 status=0

@@ -13,26 +13,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/wine-session.sh"
 
 program="$1"
 screenshot="$2"
-log="$(mktemp)"
-"$wine_program" "$(windows_path "$program")" > "$log" 2>&1 &
-pid=$!
-trap 'kill "$pid" 2> /dev/null || true; rm -f "$log"' EXIT
-
-window=""
-for _ in $(seq 1 300); do
-    if ! kill -0 "$pid" 2> /dev/null; then
-        echo "the program exited early:" >&2
-        cat "$log" >&2
-        exit 1
-    fi
-    window="$(xdotool search --onlyvisible --name '^Janglebolt$' 2> /dev/null | head -n 1 || true)"
-    [ -n "$window" ] && break
-    sleep 0.1
-done
-if [ -z "$window" ]; then
-    echo "no visible window titled Janglebolt appeared" >&2
-    exit 1
-fi
+trap 'kill "${pid:-}" 2> /dev/null || true; rm -f "${log:-}"' EXIT
+start_janglebolt_window "$program"
 
 # Let the editor paint its first frames.
 sleep 3

@@ -27,3 +27,25 @@ wineserver_program="$(dirname "$wine_program")/wineserver"
 windows_path() {
     echo "Z:$(realpath "$1" | tr '/' '\\')"
 }
+
+# Starts a Windows program whose window is titled Janglebolt and waits until
+# that window is visible; sets $pid, $log (the program's output) and $window.
+# Callers set their EXIT trap first, with ${pid:-} and ${log:-}.
+start_janglebolt_window() {
+    log="$(mktemp)"
+    "$wine_program" "$(windows_path "$1")" > "$log" 2>&1 &
+    pid=$!
+    window=""
+    for _ in $(seq 1 300); do
+        if ! kill -0 "$pid" 2> /dev/null; then
+            echo "the program exited early:" >&2
+            cat "$log" >&2
+            return 1
+        fi
+        window="$(xdotool search --onlyvisible --name '^Janglebolt$' 2> /dev/null | head -n 1 || true)"
+        [ -n "$window" ] && return 0
+        sleep 0.1
+    done
+    echo "no visible window titled Janglebolt appeared" >&2
+    return 1
+}
