@@ -121,7 +121,15 @@ juce::Result renderFile (const RenderOptions& options,
     InputAudio input;
     if (auto opened = openRenderInput (options.input, options.acceptDamaged, input); opened.failed())
         return opened;
+    return renderFile (options, input, processor, summary, progress);
+}
 
+juce::Result renderFile (const RenderOptions& options,
+                         InputAudio& input,
+                         JangleboltProcessor& processor,
+                         RenderSummary& summary,
+                         const std::function<void (double)>& progress)
+{
     auto& reader = input.reader;
     const double sampleRate = input.sampleRate;
     const int channels = input.channels;

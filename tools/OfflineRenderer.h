@@ -46,4 +46,12 @@ struct RenderSummary
                                        RenderSummary& summary,
                                        const std::function<void (double)>& progress = nullptr);
 
+/** The same, for an input already opened by openRenderInput (whose checks
+    read a whole FLAC file), so that it is not opened and checked again. */
+[[nodiscard]] juce::Result renderFile (const RenderOptions& options,
+                                       InputAudio& input,
+                                       JangleboltProcessor& processor,
+                                       RenderSummary& summary,
+                                       const std::function<void (double)>& progress = nullptr);
+
 } // namespace janglebolt::render

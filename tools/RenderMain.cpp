@@ -146,7 +146,6 @@ int main (int argc, char** argv)
     if (auto probe = openRenderInput (options.input, options.acceptDamaged, input); probe.failed())
         return fail (probe.getErrorMessage(), exitFailure);
     const double inputSeconds = (double) input.heldLength / input.sampleRate;
-    input = {};
 
     auto processor = std::make_unique<JangleboltProcessor>();
     if (auto setup = applyOptions (*processor, options); setup.failed())
@@ -159,7 +158,7 @@ int main (int argc, char** argv)
     const bool showProgress = console.errorIsTerminal() && inputSeconds > 10.0;
 
     RenderSummary summary;
-    const auto rendered = renderFile (options, *processor, summary, [&] (double fraction) {
+    const auto rendered = renderFile (options, input, *processor, summary, [&] (double fraction) {
         if (showProgress)
             bar.update (fraction);
     });
