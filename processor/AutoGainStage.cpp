@@ -60,7 +60,7 @@ float AutoGainStage::process (const float* dry, const float* wet, int channelCou
 
     if (db != factorDb)
     {
-        factor = static_cast<float> (maths::pow (10.0, db / 20.0));
+        factor = static_cast<float> (maths::decibelsToGain (db));
         factorDb = db;
     }
 
@@ -169,7 +169,7 @@ void AutoGainStage::gainsFor (const double* decibels, double* gains, int count) 
 
     // A steady correction (silence, a settled level) needs one power only.
     if (std::all_of (decibels, decibels + count, [first = decibels[0]] (double db) { return db == first; }))
-        std::fill (gains, gains + count, maths::pow (10.0, decibels[0] / 20.0));
+        std::fill (gains, gains + count, maths::decibelsToGain (decibels[0]));
     else
         maths::decibelsToGains (decibels, gains, count);
 }

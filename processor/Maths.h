@@ -9,10 +9,19 @@
     them) and from one system to the other (mingw-w64's runtime on Windows).
     The contact model is chaotic at hard settings, so one different last bit
     grows into a different rattle. Every value here is SLEEF's deterministic
-    1-ulp function (its "cinz" family: no FMA, and the same bits in every
+    function (its "cinz" family: no FMA, and the same bits in every
     vector width as in its portable C form), so the same input gives the same
     output on every x86-64 processor and on both systems. Meters and text
     that never reach a sample keep the C library.
+
+    The per-sample tanh is SLEEF's 3.5-ulp form of the same family: it keeps
+    that guarantee (the same bits in every width), is three times cheaper
+    than the 1-ulp form on processors without AVX-512, and its error of at
+    most 3.5 units in the last place (about 8e-16 of the value) lies some
+    300 dB below any signal. So is the auto gain's per-sample factor
+    10^(dB / 20), taken as exp10 of the same class: pow has no such form and
+    costs five times as much. Everything computed once per block or
+    coefficient update keeps the 1-ulp forms.
 
     The functions are declared here rather than through sleef.h, which offers
     the AVX forms only to files built for AVX; the vector types are the lane
@@ -29,16 +38,15 @@ extern "C"
     JANGLEBOLT_SLEEF_CONST double Sleef_cinz_powd1_u10purec (double, double);
     JANGLEBOLT_SLEEF_CONST double Sleef_cinz_sind1_u10purec (double);
     JANGLEBOLT_SLEEF_CONST double Sleef_cinz_cosd1_u10purec (double);
-    JANGLEBOLT_SLEEF_CONST double Sleef_cinz_tanhd1_u10purec (double);
+    JANGLEBOLT_SLEEF_CONST double Sleef_cinz_tanhd1_u35purec (double);
+    JANGLEBOLT_SLEEF_CONST double Sleef_cinz_exp10d1_u35purec (double);
     JANGLEBOLT_SLEEF_CONST float Sleef_cinz_expf1_u10purec (float);
     JANGLEBOLT_SLEEF_CONST float Sleef_cinz_logf1_u10purec (float);
     JANGLEBOLT_SLEEF_CONST float Sleef_cinz_powf1_u10purec (float, float);
-    JANGLEBOLT_SLEEF_CONST janglebolt::lanes::Double2 Sleef_cinz_tanhd2_u10sse2 (janglebolt::lanes::Double2);
-    JANGLEBOLT_SLEEF_CONST janglebolt::lanes::Double2 Sleef_cinz_powd2_u10sse2 (janglebolt::lanes::Double2,
-                                                                                janglebolt::lanes::Double2);
-    JANGLEBOLT_SLEEF_CONST janglebolt::lanes::Double4 Sleef_cinz_tanhd4_u10avx (janglebolt::lanes::Double4);
-    JANGLEBOLT_SLEEF_CONST janglebolt::lanes::Double4 Sleef_cinz_powd4_u10avx (janglebolt::lanes::Double4,
-                                                                               janglebolt::lanes::Double4);
+    JANGLEBOLT_SLEEF_CONST janglebolt::lanes::Double2 Sleef_cinz_tanhd2_u35sse2 (janglebolt::lanes::Double2);
+    JANGLEBOLT_SLEEF_CONST janglebolt::lanes::Double2 Sleef_cinz_exp10d2_u35sse2 (janglebolt::lanes::Double2);
+    JANGLEBOLT_SLEEF_CONST janglebolt::lanes::Double4 Sleef_cinz_tanhd4_u35avx (janglebolt::lanes::Double4);
+    JANGLEBOLT_SLEEF_CONST janglebolt::lanes::Double4 Sleef_cinz_exp10d4_u35avx (janglebolt::lanes::Double4);
 #undef JANGLEBOLT_SLEEF_CONST
 }
 
@@ -61,6 +69,11 @@ inline double log10 (double x) noexcept
 inline double pow (double x, double y) noexcept
 {
     return Sleef_cinz_powd1_u10purec (x, y);
+}
+// The auto gain's factor for a correction in decibels, once per sample.
+inline double decibelsToGain (double decibels) noexcept
+{
+    return Sleef_cinz_exp10d1_u35purec (decibels / 20.0);
 }
 inline double sin (double x) noexcept
 {
@@ -89,7 +102,7 @@ inline float pow (float x, float y) noexcept
 // the portable form's bits in far less time.
 inline double tanh (double x) noexcept
 {
-    return Sleef_cinz_tanhd2_u10sse2 (lanes::Double2{ x, 0.0 })[0];
+    return Sleef_cinz_tanhd2_u35sse2 (lanes::Double2{ x, 0.0 })[0];
 }
 
 } // namespace janglebolt::maths
@@ -100,13 +113,13 @@ namespace janglebolt::lanes
 /** tanh of each lane. */
 JANGLEBOLT_LANES_INLINE Double2 tanh (const Double2& x) noexcept
 {
-    return Sleef_cinz_tanhd2_u10sse2 (x);
+    return Sleef_cinz_tanhd2_u35sse2 (x);
 }
 
 /** Only inside functions built for AVX2. */
 JANGLEBOLT_LANES_INLINE Double4 tanh (const Double4& x) noexcept
 {
-    return Sleef_cinz_tanhd4_u10avx (x);
+    return Sleef_cinz_tanhd4_u35avx (x);
 }
 
 } // namespace janglebolt::lanes

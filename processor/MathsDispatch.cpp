@@ -13,8 +13,8 @@
 typedef double Double8 __attribute__ ((vector_size (64)));
 extern "C"
 {
-    __attribute__ ((const)) Double8 Sleef_cinz_tanhd8_u10avx512fnofma (Double8);
-    __attribute__ ((const)) Double8 Sleef_cinz_powd8_u10avx512fnofma (Double8, Double8);
+    __attribute__ ((const)) Double8 Sleef_cinz_tanhd8_u35avx512fnofma (Double8);
+    __attribute__ ((const)) Double8 Sleef_cinz_exp10d8_u35avx512fnofma (Double8);
 }
 
 namespace janglebolt::maths
@@ -44,74 +44,97 @@ namespace
         return std::min (wanted, available);
     }
 
-    // Runs tanh, or 10^(x / 20), over count values in groups of V's width; the
-    // last group is padded with zeros, whose results are dropped. Always inlined
-    // into the function built for the width, where the call to SLEEF's form for
-    // that width takes its arguments in that width's registers.
-    template <typename V> inline __attribute__ ((always_inline)) V loadGroup (const double* in, int n) noexcept
+    // Runs tanh, or 10^(x / 20), over count values in groups of V's width.
+    // Always inlined into the function built for the width, where the call to
+    // SLEEF's form for that width takes its arguments in that width's
+    // registers. Whole groups move as one vector: assembling one from single
+    // values on the stack would make every call wait for its own stores. The
+    // last group is padded with zeros, whose results are dropped.
+    template <typename V>
+    inline __attribute__ ((always_inline)) V loadGroup (const double* in) noexcept
     {
-        V x{};
-        std::memcpy (&x, in, sizeof (double) * (size_t)n);
+        V x;
+        std::memcpy (&x, in, sizeof (V));
         return x;
     }
 
     template <typename V>
-    inline __attribute__ ((always_inline)) void storeGroup (double* out, const V& y, int n) noexcept
+    inline __attribute__ ((always_inline)) void storeGroup (double* out, const V& y) noexcept
     {
-        std::memcpy (out, &y, sizeof (double) * (size_t)n);
+        std::memcpy (out, &y, sizeof (V));
+    }
+
+    template <typename V>
+    inline __attribute__ ((always_inline)) V loadTail (const double* in, int n) noexcept
+    {
+        V x{};
+        for (int i = 0; i < n; ++i)
+            x[i] = in[i];
+        return x;
+    }
+
+    template <typename V>
+    inline __attribute__ ((always_inline)) void storeTail (double* out, const V& y, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = y[i];
     }
 
     template <typename V, V (*Tanh) (V)>
     inline __attribute__ ((always_inline)) void tanhGroups (double* values, int count) noexcept
     {
         constexpr int w = lanes::width<V>;
-        for (int i = 0; i < count; i += w)
-        {
-            const int n = std::min (w, count - i);
-            storeGroup (values + i, Tanh (loadGroup<V> (values + i, n)), n);
-        }
+        int i = 0;
+
+        for (; i + w <= count; i += w)
+            storeGroup (values + i, Tanh (loadGroup<V> (values + i)));
+
+        if (i < count)
+            storeTail (values + i, Tanh (loadTail<V> (values + i, count - i)), count - i);
     }
 
-    template <typename V, V (*Pow) (V, V)>
+    template <typename V, V (*Exp10) (V)>
     inline __attribute__ ((always_inline)) void gainGroups (const double* decibels, double* gains, int count) noexcept
     {
         constexpr int w = lanes::width<V>;
-        for (int i = 0; i < count; i += w)
-        {
-            const int n = std::min (w, count - i);
-            storeGroup (gains + i, Pow (lanes::splat<V> (10.0), loadGroup<V> (decibels + i, n) / 20.0), n);
-        }
+        int i = 0;
+
+        for (; i + w <= count; i += w)
+            storeGroup (gains + i, Exp10 (loadGroup<V> (decibels + i) / 20.0));
+
+        if (i < count)
+            storeTail (gains + i, Exp10 (loadTail<V> (decibels + i, count - i) / 20.0), count - i);
     }
 
     void tanhSse2 (double* values, int count) noexcept
     {
-        tanhGroups<lanes::Double2, Sleef_cinz_tanhd2_u10sse2> (values, count);
+        tanhGroups<lanes::Double2, Sleef_cinz_tanhd2_u35sse2> (values, count);
     }
 
     __attribute__ ((target ("avx2"))) void tanhAvx2 (double* values, int count) noexcept
     {
-        tanhGroups<lanes::Double4, Sleef_cinz_tanhd4_u10avx> (values, count);
+        tanhGroups<lanes::Double4, Sleef_cinz_tanhd4_u35avx> (values, count);
     }
 
     __attribute__ ((target ("avx2,avx512f,avx512vl,avx512dq"))) void tanhAvx512 (double* values, int count) noexcept
     {
-        tanhGroups<Double8, Sleef_cinz_tanhd8_u10avx512fnofma> (values, count);
+        tanhGroups<Double8, Sleef_cinz_tanhd8_u35avx512fnofma> (values, count);
     }
 
     void gainsSse2 (const double* decibels, double* gains, int count) noexcept
     {
-        gainGroups<lanes::Double2, Sleef_cinz_powd2_u10sse2> (decibels, gains, count);
+        gainGroups<lanes::Double2, Sleef_cinz_exp10d2_u35sse2> (decibels, gains, count);
     }
 
     __attribute__ ((target ("avx2"))) void gainsAvx2 (const double* decibels, double* gains, int count) noexcept
     {
-        gainGroups<lanes::Double4, Sleef_cinz_powd4_u10avx> (decibels, gains, count);
+        gainGroups<lanes::Double4, Sleef_cinz_exp10d4_u35avx> (decibels, gains, count);
     }
 
     __attribute__ ((target ("avx2,avx512f,avx512vl,avx512dq"))) void
     gainsAvx512 (const double* decibels, double* gains, int count) noexcept
     {
-        gainGroups<Double8, Sleef_cinz_powd8_u10avx512fnofma> (decibels, gains, count);
+        gainGroups<Double8, Sleef_cinz_exp10d8_u35avx512fnofma> (decibels, gains, count);
     }
 
     struct Forms

@@ -25,7 +25,7 @@ LaneWidth widestLanes() noexcept;
 /** values[i] = tanh (values[i]) for i < count. */
 void tanhInPlace (double* values, int count) noexcept;
 
-/** gains[i] = pow (10, decibels[i] / 20) for i < count. */
+/** gains[i] = 10^(decibels[i] / 20) for i < count (maths::decibelsToGain of each). */
 void decibelsToGains (const double* decibels, double* gains, int count) noexcept;
 
 /** Whether this processor can run the given width (whatever JANGLEBOLT_LANES says). */

@@ -780,7 +780,7 @@ TEST (Maths, EveryWidthGivesThePortableValue)
 
         for (int k = 0; k < 4; ++k)
         {
-            const double expected = Sleef_cinz_tanhd1_u10purec (inputs[i + (size_t) k]);
+            const double expected = Sleef_cinz_tanhd1_u35purec (inputs[i + (size_t) k]);
             const bool bothNaN = std::isnan (expected) && std::isnan (baseline[k]) && std::isnan (wide[k]);
             differences += (bothNaN || (sameBits (baseline[k], expected) && sameBits (wide[k], expected))) ? 0 : 1;
         }
@@ -804,12 +804,12 @@ TEST (Maths, EveryWidthGivesThePortableValue)
 
         for (size_t i = 0; i < tanhs.size(); ++i)
         {
-            const double expected = Sleef_cinz_tanhd1_u10purec (inputs[i]);
+            const double expected = Sleef_cinz_tanhd1_u35purec (inputs[i]);
             ASSERT_TRUE (sameBits (tanhs[i], expected) || (std::isnan (expected) && std::isnan (tanhs[i]))) << inputs[i];
         }
         for (size_t i = 0; i < gains.size(); ++i)
         {
-            const double expected = Sleef_cinz_powd1_u10purec (10.0, decibels[i] / 20.0);
+            const double expected = Sleef_cinz_exp10d1_u35purec (decibels[i] / 20.0);
             ASSERT_TRUE (sameBits (gains[i], expected) || (std::isnan (expected) && std::isnan (gains[i]))) << decibels[i];
         }
     }

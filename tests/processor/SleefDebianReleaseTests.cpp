@@ -105,6 +105,8 @@ TEST_F (DebianRelease, GivesTheBitsOfTheStaticBuild)
 {
     const UnaryCase<double> doubles[] = {
         { "Sleef_cinz_tanhd1_u10purec", Sleef_cinz_tanhd1_u10purec, -30.0, 30.0 },
+        { "Sleef_cinz_tanhd1_u35purec", Sleef_cinz_tanhd1_u35purec, -30.0, 30.0 },
+        { "Sleef_cinz_exp10d1_u35purec", Sleef_cinz_exp10d1_u35purec, -0.6, 0.6 },
         { "Sleef_cinz_expd1_u10purec", Sleef_cinz_expd1_u10purec, -50.0, 5.0 },
         { "Sleef_cinz_logd1_u10purec", Sleef_cinz_logd1_u10purec, 1.0e-12, 1.0e6 },
         { "Sleef_cinz_log10d1_u10purec", Sleef_cinz_log10d1_u10purec, 1.0e-12, 1.0e6 },

@@ -217,6 +217,23 @@ Inputs<Scalar> phaseArguments()
     return in;
 }
 
+/** Arguments of exp10: an auto-gain correction's twentieth (within +-12 dB,
+    and the exact steps of a settled value), then every magnitude. */
+template <typename Scalar>
+Inputs<Scalar> gainArguments()
+{
+    Inputs<Scalar> in;
+    addSpecials (in);
+    in.addGrid (-0.6, 0.6, 60001);
+    for (int i = 0; i < 200000; ++i)
+        in.add (Scalar (in.uniform (-12.0, 12.0) / 20.0));
+    for (int i = 0; i < 50000; ++i)
+        in.add (in.uniform (-330.0, 310.0));
+    for (int i = 0; i < 100000; ++i)
+        in.add (in.anyBits());
+    return in;
+}
+
 /** Pairs for pow: decibels (10^x), the 25^x range, skewed proportions, then
     every combination of the special values and any bit patterns. */
 template <typename Scalar>
@@ -256,10 +273,13 @@ struct FunctionCase
     Batch<Scalar> SleefForms::*form;
     Scalar (*system1) (Scalar);
     Scalar (*system2) (Scalar, Scalar);
+    double sleefUlps = 1.0; // SLEEF's accuracy class for this form
 };
 
 const FunctionCase<double> doubleCases[] = {
     { "tanh", shaperArguments<double>, &SleefForms::tanhDouble, [] (double v) { return std::tanh (v); }, nullptr },
+    { "tanh35", shaperArguments<double>, &SleefForms::tanh35Double, [] (double v) { return std::tanh (v); }, nullptr, 3.5 },
+    { "exp1035", gainArguments<double>, &SleefForms::exp1035Double, [] (double v) { return std::pow (10.0, v); }, nullptr, 3.5 },
     { "expm1", shaperArguments<double>, &SleefForms::expm1Double, [] (double v) { return std::expm1 (v); }, nullptr },
     { "exp", decayArguments<double>, &SleefForms::expDouble, [] (double v) { return std::exp (v); }, nullptr },
     { "log", levelArguments<double>, &SleefForms::logDouble, [] (double v) { return std::log (v); }, nullptr },
@@ -368,16 +388,21 @@ double ulpDistance (Scalar a, Scalar b)
     return double (magnitudeA > magnitudeB ? magnitudeA - magnitudeB : magnitudeB - magnitudeA);
 }
 
-// SLEEF's functions are within 1 ulp, glibc's within 2 (its manual's table of
-// known errors); two such implementations cannot disagree by more, nor on NaN
-// or infinity.
-constexpr double systemToleranceUlps = 4.0;
+// SLEEF's functions are within their accuracy class (1 or 3.5 ulp), glibc's
+// within 2 (its manual's table of known errors); two such implementations
+// cannot disagree by more than their sum and one for rounding, nor on NaN or
+// infinity.
+double systemToleranceUlps (double sleefUlps)
+{
+    return sleefUlps + 2.0 + 1.0;
+}
 
 template <typename Scalar, std::size_t count>
 void compareWithSystemLibrary (const FunctionCase<Scalar> (&cases)[count], std::size_t index)
 {
     const auto& function = cases[index];
     const auto& [inputs, portable] = evaluated (cases, index);
+    const double tolerance = systemToleranceUlps (function.sleefUlps);
 
     std::size_t differences = 0, beyondTolerance = 0;
     std::string examples;
@@ -389,7 +414,7 @@ void compareWithSystemLibrary (const FunctionCase<Scalar> (&cases)[count], std::
         const Scalar system = function.system1 != nullptr ? function.system1 (x) : function.system2 (x, y);
         const auto distance = ulpDistance (portable[i], system);
         differences += bitsOf (portable[i]) != bitsOf (system) && ! (std::isnan (portable[i]) && std::isnan (system));
-        if (distance > systemToleranceUlps && ++beyondTolerance <= 5)
+        if (distance > tolerance && ++beyondTolerance <= 5)
             examples += "\n" + describe (function, x, y) + ": SLEEF gives " + hex (portable[i]) + ", the system library "
                         + hex (system);
         if (std::isfinite (distance) && distance > largest)
@@ -414,10 +439,10 @@ void compareWithSystemLibrary (const FunctionCase<Scalar> (&cases)[count], std::
     // of a negative base is 13 ulp off. These results are checked against
     // the Linux build's instead (tests/windows).
     if (beyondTolerance > 0)
-        GTEST_SKIP() << beyondTolerance << " inputs beyond " << systemToleranceUlps
+        GTEST_SKIP() << beyondTolerance << " inputs beyond " << tolerance
                      << " ulp of the Windows library, e.g." << examples;
 #endif
-    EXPECT_EQ (beyondTolerance, 0u) << "inputs beyond " << systemToleranceUlps << " ulp, e.g." << examples;
+    EXPECT_EQ (beyondTolerance, 0u) << "inputs beyond " << tolerance << " ulp, e.g." << examples;
 }
 
 using CaseAndVariant = std::tuple<std::size_t, int>;

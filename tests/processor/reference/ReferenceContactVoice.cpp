@@ -171,7 +171,7 @@ double ReferenceContactVoice::process (double x) noexcept
     triggerBand = b;
 
     // 5. Surface.
-    const double s = 0.86 * Sleef_cinz_tanhd1_u10purec (3.4 * driveGain * b);
+    const double s = 0.86 * Sleef_cinz_tanhd1_u35purec (3.4 * driveGain * b);
     const double R = clampValue ((s - previousSurface) * modelRate, -24000.0, 24000.0);
     previousSurface = s;
 
@@ -217,7 +217,7 @@ double ReferenceContactVoice::process (double x) noexcept
 
         mech.grainFollower += (n - mech.grainFollower) * 0.12;
         const double slidingSpeed = R - mech.v;
-        const double scrapeDrive = pc * (0.65 * Sleef_cinz_tanhd1_u10purec (0.002 * slidingSpeed)
+        const double scrapeDrive = pc * (0.65 * Sleef_cinz_tanhd1_u35purec (0.002 * slidingSpeed)
                                          + material.grainGain * mech.grainFollower * std::min (1.0, 0.002 * std::abs (slidingSpeed)));
 
         double rs = 0.0;
@@ -250,7 +250,7 @@ double ReferenceContactVoice::process (double x) noexcept
     t2 += (t1 - t2) * aTone;
 
     // 11. Texture.
-    const double w = 0.65 * Sleef_cinz_tanhd1_u10purec (1.7 * t2);
+    const double w = 0.65 * Sleef_cinz_tanhd1_u35purec (1.7 * t2);
 
     // 12. Readouts.
     texturePeak = std::max (texturePeak * rRel, std::abs (w));

@@ -20,7 +20,7 @@ using Batch = void (*) (const Scalar* x, const Scalar* y, Scalar* out, std::size
 
 struct SleefForms
 {
-    Batch<double> tanhDouble, expm1Double, expDouble, logDouble, log10Double, sinDouble, cosDouble, powDouble;
+    Batch<double> tanhDouble, tanh35Double, exp1035Double, expm1Double, expDouble, logDouble, log10Double, sinDouble, cosDouble, powDouble;
     Batch<float> expFloat, logFloat, powFloat;
 };
 
@@ -56,6 +56,8 @@ namespace
     SleefForms                                                                                                         \
     {                                                                                                                  \
         &applyLanes<DoubleVec, double, 1, Sleef_cinz_tanhd##doubleLanes##_u10##suffix>,                                   \
+            &applyLanes<DoubleVec, double, 1, Sleef_cinz_tanhd##doubleLanes##_u35##suffix>,                               \
+            &applyLanes<DoubleVec, double, 1, Sleef_cinz_exp10d##doubleLanes##_u35##suffix>,                              \
             &applyLanes<DoubleVec, double, 1, Sleef_cinz_expm1d##doubleLanes##_u10##suffix>,                              \
             &applyLanes<DoubleVec, double, 1, Sleef_cinz_expd##doubleLanes##_u10##suffix>,                                \
             &applyLanes<DoubleVec, double, 1, Sleef_cinz_logd##doubleLanes##_u10##suffix>,                                \
