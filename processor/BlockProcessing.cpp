@@ -1,5 +1,6 @@
 #include "processor/JangleboltProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -80,7 +81,17 @@ void JangleboltProcessor::runModel (int start, int length, int historyPeriod) no
     for (int j = 0; j < modelLength;)
     {
         const int stretch = std::min (std::max (1, historyPeriod - historyTickCounter), modelLength - j);
-        ContactVoice::processPair (voices[0], voices[1], texture0 + j, band0 + j, texture1 + j, band1 + j, stretch);
+        if (secondVoiceMirrorsFirst)
+        {
+            // The second channel carries what the second voice would have
+            // made, so that the down-sampler's history holds it if a block
+            // with two channels follows.
+            voices[0].processBlock (texture0 + j, band0 + j, stretch);
+            std::copy (texture0 + j, texture0 + j + stretch, texture1 + j);
+            std::copy (band0 + j, band0 + j + stretch, band1 + j);
+        }
+        else
+            ContactVoice::processPair (voices[0], voices[1], texture0 + j, band0 + j, texture1 + j, band1 + j, stretch);
         j += stretch;
         advanceSurfaceHistory (stretch, historyPeriod);
     }
@@ -104,7 +115,10 @@ void JangleboltProcessor::restVoices (int length, int historyPeriod) noexcept
 {
     // The voices only advance what keeps moving in silence, and the history keeps its pace.
     const int modelLength = (int) modelRateFactor * length;
-    ContactVoice::skipSilencePair (voices[0], voices[1], modelLength);
+    if (secondVoiceMirrorsFirst)
+        voices[0].skipSilence (modelLength);
+    else
+        ContactVoice::skipSilencePair (voices[0], voices[1], modelLength);
 
     for (int j = 0; j < modelLength;)
     {
@@ -176,7 +190,7 @@ void JangleboltProcessor::countSilence (int start, int length) noexcept
 
 bool JangleboltProcessor::modelHasSettled() const noexcept
 {
-    return voices[0].hasSettledWithin (restThreshold) && voices[1].hasSettledWithin (restThreshold);
+    return voices[0].hasSettledWithin (restThreshold) && (secondVoiceMirrorsFirst || voices[1].hasSettledWithin (restThreshold));
 }
 
 void JangleboltProcessor::enterRest() noexcept
@@ -215,6 +229,10 @@ void JangleboltProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer
     listenSmoother.setTargetValue (listenActive.load() ? 1.0f : 0.0f);
 
     const int n = std::min (numChannels, 2);
+
+    if (n == 2 && secondVoiceMirrorsFirst)
+        voices[1] = voices[0];
+    secondVoiceMirrorsFirst = n == 1;
     std::array<float, 2> inputBlockPeak { 0.0f, 0.0f };
     std::array<float, 2> outputBlockPeak { 0.0f, 0.0f };
 

@@ -185,6 +185,11 @@ private:
 
     // Signal path (audio thread, sized in prepareToPlay).
     std::array<janglebolt::ContactVoice, 2> voices;
+    // A mono input feeds both voices the same samples and parameters, so the
+    // second would compute exactly what the first does and nothing reads it:
+    // while this is set it stands still, and takes the first one's state the
+    // moment a block with two channels needs it.
+    bool secondVoiceMirrorsFirst = false;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     // The same filters computed faster; used whenever it matches the framework's to the bit.
     janglebolt::ExactOversampler exactOversampler;

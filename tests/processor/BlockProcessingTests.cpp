@@ -18,6 +18,15 @@ float maxAbsDifference (const std::vector<float>& a, const std::vector<float>& b
     return worst;
 }
 
+/** The first sample where two renders differ, or -1 when they are identical. */
+long firstDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size())
+        return (long) std::min (a.size(), b.size());
+    const auto where = std::mismatch (a.begin(), a.end(), b.begin());
+    return where.first == a.end() ? -1L : (long) (where.first - a.begin());
+}
+
 Signal noise (unsigned seed, float amplitude)
 {
     // Deterministic per (sample, channel), so two renders see the same input.
@@ -277,6 +286,59 @@ TEST (BlockProcessing, MonoWritesChannelZeroAndMirrorsTheMeters)
     EXPECT_EQ (processor.inputPeak[1].load(), processor.inputPeak[0].load());
     EXPECT_EQ (processor.outputPeak[1].load(), processor.outputPeak[0].load());
     EXPECT_GT (processor.contactLevel.load(), 0.0f);
+}
+
+// A mono input drives the second voice exactly like the first, so the
+// processor runs one; a stereo block later must find the second voice where
+// it would have been. Both sides get one input on every channel: a stereo
+// processor then computes the mono one's output on each channel. Texture
+// only (mix 1, no auto gain), since a dry line that has only carried one
+// channel has no past for the second.
+TEST (BlockProcessing, MonoSoundsAsAStereoPairFedTheSameSignalAlsoAfterASwitchToTwoChannels)
+{
+    struct Case
+    {
+        const char* name;
+        float contact;
+        int material, behavior;
+    };
+    const Case cases[] = { { "default", -1.0f, 0, 0 }, { "chaotic sheet metal scrape", 1.0f, 1, 2 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        JangleboltProcessor mono, stereo;
+        applyLayout (mono, 1);
+        applyLayout (stereo, 2);
+        for (auto* processor : { &mono, &stereo })
+        {
+            setPlain (*processor, "mix", 1.0f);
+            setPlain (*processor, "autoGain", 0.0f);
+            if (c.contact >= 0.0f)
+            {
+                setPlain (*processor, "contact", c.contact);
+                setPlain (*processor, "material", (float) c.material);
+                setPlain (*processor, "behavior", (float) c.behavior);
+            }
+            processor->prepareToPlay (rate, 512);
+        }
+
+        const auto input = noise (7u, 0.6f);
+        const Signal sameOnEveryChannel = [&] (int sample, int) { return input (sample, 0); };
+        const auto monoOutput = render (mono, sameOnEveryChannel, 1, 24000);
+        const auto stereoOutput = render (stereo, sameOnEveryChannel, 2, 24000);
+        ASSERT_EQ (firstDifference (monoOutput[0], stereoOutput[0]), -1L);
+        EXPECT_EQ (mono.contactLevel.load(), stereo.contactLevel.load());
+        EXPECT_GT (mono.contactLevel.load(), 0.0f);
+
+        // The mono processor now gets two channels (a host that changes the
+        // layout without preparing again): its second voice takes over from
+        // where the first one is, as the stereo one's is.
+        const auto monoThenStereo = render (mono, sameOnEveryChannel, 2, 4800, { 512 }, false, 24000);
+        const auto stereoOnwards = render (stereo, sameOnEveryChannel, 2, 4800, { 512 }, false, 24000);
+        EXPECT_EQ (firstDifference (monoThenStereo[0], stereoOnwards[0]), -1L);
+        EXPECT_EQ (firstDifference (monoThenStereo[1], stereoOnwards[1]), -1L);
+    }
 }
 
 TEST (BlockProcessing, ExtraChannelsAreClearedAndAnEmptyBlockKeepsTheMeters)
