@@ -6,6 +6,7 @@
 
 #include "processor/ExactOversampler.h"
 #include "processor/JangleboltProcessor.h"
+#include "processor/MathsDispatch.h"
 #include "BatchRenderer.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <map>
@@ -396,6 +400,17 @@ void BM_SideBySide_BatchTwoJobsOverOne (benchmark::State& state)
 }
 BENCHMARK (BM_SideBySide_BatchTwoJobsOverOne)->Iterations (1)->Unit (benchmark::kMillisecond);
 
+const char* laneWidthName (janglebolt::maths::LaneWidth width)
+{
+    switch (width)
+    {
+        case janglebolt::maths::LaneWidth::avx512: return "avx512";
+        case janglebolt::maths::LaneWidth::avx2: return "avx2";
+        case janglebolt::maths::LaneWidth::sse2: break;
+    }
+    return "sse2";
+}
+
 /** Keeps the CPU time per iteration of each run so the summary can relate
     the processor to the oversampler floor measured in the same run. */
 class SummaryReporter : public benchmark::ConsoleReporter
@@ -412,6 +427,12 @@ public:
         ConsoleReporter::ReportRuns (runs);
     }
 
+    bool measuredProcessor() const
+    {
+        return cpuTime.count ("BM_ProcessorDefault/rate:48000/channels:2") > 0
+               || cpuTime.count ("BM_ProcessorDefault/rate:48000/channels:2_median") > 0;
+    }
+
     void printSummary() const
     {
         // With repetitions only the aggregates are reported; use their median.
@@ -424,6 +445,7 @@ public:
         const auto find = [&] (const std::string& name) { return findIn (cpuTime, name); };
 
         const double processor = find ("BM_ProcessorDefault/rate:48000/channels:2");
+        const double monoProcessor = find ("BM_ProcessorDefault/rate:48000/channels:1");
         const double silence = find ("BM_ProcessorSilence");
         const double floor = find ("BM_OversamplerFloor/rate:48000");
         const double exact = find ("BM_ExactOversampler/rate:48000/wide:1");
@@ -440,12 +462,27 @@ public:
 
         const double blockSeconds = blockSize / 48000.0;
         const double unitSeconds = 1.0e-9; // reported times are in nanoseconds
-        std::cout << "\nSummary, stereo 48 kHz, 512-sample blocks, default sound:\n"
+        const auto realtime = [&] (double nanoseconds) { return blockSeconds / (nanoseconds * unitSeconds); };
+
+        // One line a width for the table of the parent process (see main).
+        if (std::getenv ("JANGLEBOLT_BENCH_WIDTH_ROW") != nullptr)
+        {
+            std::printf ("width-row %.1f %.1f %.3f\n", realtime (processor), monoProcessor > 0.0 ? realtime (monoProcessor) : 0.0,
+                         processor / floor);
+            return;
+        }
+
+        std::cout << "\nSummary, stereo 48 kHz, 512-sample blocks, default sound, " << laneWidthName (janglebolt::maths::widestLanes())
+                  << " lanes:\n"
                   << "  processor:        " << processor << " ns/block, "
                   << blockSeconds / (processor * unitSeconds) << " x realtime\n"
                   << "  oversampler only: " << floor << " ns/block, " << blockSeconds / (floor * unitSeconds)
                   << " x realtime\n"
-                  << "  processor / oversampler floor: " << processor / floor << "\n";
+                  << "  processor / oversampler floor: " << processor / floor << "\n"
+                  << "  instances per core: " << (int) realtime (processor) << " stereo";
+        if (monoProcessor > 0.0)
+            std::cout << ", " << (int) realtime (monoProcessor) << " mono (" << processor / monoProcessor << " x as many)";
+        std::cout << "\n";
         if (exact > 0.0)
             std::cout << "  our oversampler / framework oversampler: " << exact / floor << " (SSE2 only: "
                       << exactBaseline / floor << ")\n";
@@ -461,6 +498,41 @@ public:
 private:
     std::map<std::string, double> cpuTime, realTime;
 };
+
+/** Instances per core at every width this processor has. The width is chosen
+    once when the library loads, so each one is measured by a run of this
+    program of its own, with JANGLEBOLT_LANES set. */
+void printWidthTable()
+{
+    using janglebolt::maths::LaneWidth;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().quoted ('\'');
+    std::cout << "\nInstances per core (x realtime), 48 kHz, 512-sample blocks, default sound, at each width:\n";
+
+    for (auto width : { LaneWidth::sse2, LaneWidth::avx2, LaneWidth::avx512 })
+    {
+        if (! janglebolt::maths::processorHas (width))
+            continue;
+
+        // Our own executable, quoted, and fixed arguments: nothing else reaches the shell.
+        const std::string command = std::string ("JANGLEBOLT_BENCH_WIDTH_ROW=1 JANGLEBOLT_LANES=") + laneWidthName (width) + " "
+                                    + self.toStdString()
+                                    + " '--benchmark_filter=BM_ProcessorDefault/rate:48000|BM_OversamplerFloor/rate:48000'"
+                                    + " 2> /dev/null";
+        double stereo = 0.0, mono = 0.0, ratio = 0.0;
+        if (auto* pipe = popen (command.c_str(), "r"))
+        {
+            char line[512];
+            // The console reporter's colour codes may precede the row.
+            while (std::fgets (line, sizeof line, pipe) != nullptr)
+                if (const char* row = std::strstr (line, "width-row "))
+                    std::sscanf (row, "width-row %lf %lf %lf", &stereo, &mono, &ratio);
+            pclose (pipe);
+        }
+
+        std::printf ("  %-6s stereo %6.1f, mono %6.1f (%.2f x as many); processor / oversampler floor %.3f\n",
+                     laneWidthName (width), stereo, mono, stereo > 0.0 ? mono / stereo : 0.0, ratio);
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -470,6 +542,8 @@ int main (int argc, char** argv)
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     reporter.printSummary();
+    if (std::getenv ("JANGLEBOLT_BENCH_WIDTH_ROW") == nullptr && reporter.measuredProcessor())
+        printWidthTable();
     benchmark::Shutdown();
     return 0;
 }
