@@ -90,6 +90,9 @@ struct ContactVoiceStep
         alignas (32) double scrapeRing[maxSegment][4];
         alignas (32) double blendBeforeScrape[maxSegment][4];
         bool scrapeTouching[maxSegment][4];
+        // The scrape arguments that reach the texture, gathered for one tanh call, and where each came from.
+        alignas (32) double heardScrapeArgument[maxSegment * 4];
+        std::int16_t heardScrape[maxSegment * 4];
     };
 
     /** Samples until (and including) the next coefficient update. */
@@ -577,10 +580,6 @@ struct ContactVoiceStep
                         store (segment.scrapeGrain[j] + m,
                                load<V> (materialLanes::grainGains + m) * grain[g] * min (splat<V> (1.0), 0.002 * abs (sliding)));
                     }
-                    else
-                    {
-                        store (segment.scrapeArgument[j] + m, zero);
-                    }
                     continue;
                 }
 
@@ -605,12 +604,33 @@ struct ContactVoiceStep
         if (first == length)
             return;
 
-        // Arguments the mechanism left alone: zeros, for a cheap tanh.
-        for (int j = first + 1; j < length; ++j)
-            if (segment.behaviorWeights[j][2] == 0.0)
-                std::fill (segment.scrapeArgument[j], segment.scrapeArgument[j] + 4, 0.0);
+        // Only the lanes whose scrape can reach the texture take a tanh, in one
+        // array call. A lane that is not touching adds no scrape drive. A lane
+        // whose material weight is exactly 0 adds a zero to the material sum
+        // whatever its scrape, and since that sum starts at +0 not even the
+        // zero's sign shows; once a cross-fade has settled, that is three
+        // materials of four.
+        int count = 0;
 
-        maths::tanhInPlace (segment.scrapeArgument[first], 4 * (length - first));
+        for (int j = first; j < length; ++j)
+        {
+            if (segment.behaviorWeights[j][2] == 0.0)
+                continue;
+
+            for (int m = 0; m < ContactVoice::numMaterials; ++m)
+            {
+                if (segment.scrapeTouching[j][m] && segment.materialWeights[j][m] != 0.0)
+                {
+                    segment.heardScrape[count] = (std::int16_t) (4 * j + m);
+                    segment.heardScrapeArgument[count++] = segment.scrapeArgument[j][m];
+                }
+            }
+        }
+
+        maths::tanhInPlace (segment.heardScrapeArgument, count);
+
+        for (int k = 0; k < count; ++k)
+            segment.scrapeArgument[segment.heardScrape[k] / 4][segment.heardScrape[k] % 4] = segment.heardScrapeArgument[k];
 
         for (int j = first; j < length; ++j)
         {
