@@ -126,14 +126,29 @@ void JangleboltProcessor::prepareToPlay (double sampleRate, int maximumBlockSize
                                                                     true);
     oversampler->initProcessing ((size_t) maxBlockSize);
     useExactOversampler = exactOversampler.prepare (*oversampler, maxBlockSize);
-    modelResting = false;
-    silentInputSamples = 0;
-
     latencySamples = juce::roundToInt (oversampler->getLatencyInSamples());
     setLatencySamples (latencySamples);
 
     for (auto& line : dryDelay)
         line.assign ((size_t) latencySamples + 1, 0.0f);
+
+    restartFromRest();
+}
+
+void JangleboltProcessor::restartFromRest() noexcept
+{
+    if (oversampler == nullptr)
+        return;
+
+    const auto sampleRate = currentSampleRate;
+    oversampler->reset();
+    if (useExactOversampler)
+        exactOversampler.reset();
+    modelResting = false;
+    silentInputSamples = 0;
+
+    for (auto& line : dryDelay)
+        std::fill (line.begin(), line.end(), 0.0f);
     dryDelayWriteIndex = 0;
 
     // The voices get the edges as stored; every block hands them over ordered.
@@ -149,14 +164,14 @@ void JangleboltProcessor::prepareToPlay (double sampleRate, int maximumBlockSize
     bypassSmoother.reset (sampleRate, bypassRampSeconds);
     listenSmoother.reset (sampleRate, listenRampSeconds);
 
-    mixSmoother.setCurrentAndTargetValue (parameters.getRawParameterValue ("mix")->load());
-    outputGainSmoother.setCurrentAndTargetValue (decibelsToOutputGain (parameters.getRawParameterValue ("output")->load()));
-    bypassSmoother.setCurrentAndTargetValue (parameters.getRawParameterValue ("bypass")->load() > 0.5f ? 1.0f : 0.0f);
+    mixSmoother.setCurrentAndTargetValue (rawValue (janglebolt::mixIndex));
+    outputGainSmoother.setCurrentAndTargetValue (decibelsToOutputGain (rawValue (janglebolt::outputIndex)));
+    bypassSmoother.setCurrentAndTargetValue (rawValue (janglebolt::bypassIndex) > 0.5f ? 1.0f : 0.0f);
     listenSmoother.setCurrentAndTargetValue (0.0f);
 
     listenActive.store (false);
 
-    const bool autoGainOn = parameters.getRawParameterValue ("autoGain")->load() > 0.5f;
+    const bool autoGainOn = rawValue (janglebolt::autoGainIndex) > 0.5f;
     const double initialDb = autoGainRestorePending.exchange (false) ? (double) pendingAutoGainDb.load()
                                                                      : (double) autoGainDb.load();
     autoGain.reset (sampleRate, autoGainOn, initialDb);

@@ -42,6 +42,11 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    /** Returns the prepared signal path to rest, set to the current parameter
+        values, as prepareToPlay leaves it, without allocating: for a shell
+        whose host sets its values only with the first block (the audio thread
+        may call it between blocks). Does nothing before the first prepareToPlay. */
+    void restartFromRest() noexcept;
     void releaseResources() override;
 
     using juce::AudioProcessor::processBlock;

@@ -86,16 +86,13 @@ TEST_F (HostedLv2, DescriptionAndParametersAsAHostReadsThem)
     juce::StringArray hostedNames;
     for (auto* parameter : instance->getParameters())
         hostedNames.add (parameter->getName (100));
-    // The LV2 host lists the parameters in the order of their addresses and
-    // adds one of its own in front, "Bypass", for the plug-in's standard
-    // enabled port; so "Bypass" shows twice and everything else once.
-    EXPECT_EQ (hostedNames.size(), 15) << hostedNames.joinIntoString (", ").toStdString();
-    EXPECT_EQ (hostedNames[0], juce::String ("Bypass"));
-    hostedNames.remove (0);
-    hostedNames.sort (false);
+    // The parameters are the control ports, in port order, so in the
+    // plug-in's own order; the host adds its bypass (the plug-in's
+    // lv2:enabled port) and hides the free-wheeling one.
     juce::StringArray expected (names, 14);
-    expected.sort (false);
+    expected.add ("Bypass");
     EXPECT_EQ (hostedNames, expected) << hostedNames.joinIntoString (", ").toStdString();
+    EXPECT_EQ (instance->getBypassParameter(), instance->getParameters().getLast());
 }
 
 TEST_F (HostedLv2, RendersTheDemoLoopLikeTheRendererWithoutDelayCompensation)
