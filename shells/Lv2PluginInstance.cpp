@@ -55,6 +55,8 @@ PluginInstance::PluginInstance (double rate, const LV2_Feature* const* features)
         jassert (parameterObjects[(size_t) i] != nullptr && liveValues[(size_t) i] != nullptr);
     }
     previousPortValues.fill (std::numeric_limits<float>::quiet_NaN());
+    for (auto& value : valuesTakenFromPorts)
+        value.store (std::numeric_limits<float>::quiet_NaN());
 
     if (const auto hostMax = readHostMaxBlockLength (features); hostMax != 0)
         maxBlock = (int) hostMax;
@@ -119,6 +121,12 @@ void PluginInstance::deactivate() noexcept
 {
 }
 
+void PluginInstance::noteTakenFromPort (size_t index, float live) noexcept
+{
+    valuesTakenFromPorts[index].store (live, std::memory_order_relaxed);
+    portTakes[index].fetch_add (1, std::memory_order_release);
+}
+
 bool PluginInstance::applyPortValue (int parameterIndex, float portValue) noexcept
 {
     const auto index = (size_t) parameterIndex;
@@ -126,13 +134,18 @@ bool PluginInstance::applyPortValue (int parameterIndex, float portValue) noexce
     const auto normalised = parameter->convertTo0to1 (toParameterPlainValue (parameterTable[index], portValue));
 
     if (parameter->getValue() == normalised)
+    {
+        noteTakenFromPort (index, liveValues[index]->load());
         return false;
+    }
 
     // What setValueNotifyingHost leaves behind, without its listener locks:
     // the parameter's value and the live value the audio side reads, the
     // latter exactly as the value-tree state derives it.
     parameter->setValue (normalised);
-    liveValues[index]->store (parameter->convertFrom0to1 (parameter->getValue()));
+    const auto live = parameter->convertFrom0to1 (parameter->getValue());
+    liveValues[index]->store (live);
+    noteTakenFromPort (index, live);
     return true;
 }
 

@@ -56,6 +56,20 @@ public:
     LV2_State_Status restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
     JangleboltProcessor& getProcessor() noexcept { return *processor; }
+    /** The live value a port last gave the parameter, and how many times a
+        port has given it one: the editor does not report those values back
+        to the host. Any thread. */
+    struct TakenFromPort
+    {
+        float value;
+        uint32_t count;
+    };
+    TakenFromPort getValueTakenFromPort (int parameterIndex) const noexcept
+    {
+        const auto index = (size_t) parameterIndex;
+        const auto count = portTakes[index].load (std::memory_order_acquire);
+        return { valuesTakenFromPorts[index].load (std::memory_order_relaxed), count };
+    }
     int getPreparedMaxBlock() const noexcept { return maxBlock; }
 
 private:
@@ -63,6 +77,7 @@ private:
     /** True when a port changed a parameter or a restore set the sound. */
     bool applyControlPorts() noexcept;
     bool applyPortValue (int parameterIndex, float portValue) noexcept;
+    void noteTakenFromPort (size_t index, float live) noexcept;
     void bringStateTreeUpToDate();
 
     // The framework's runtime (message manager, fonts) lives as long as the
@@ -84,6 +99,8 @@ private:
     // NaN until a run has seen the port, so the first run applies every
     // value the host has set.
     std::array<float, numParameters> previousPortValues {};
+    std::array<std::atomic<float>, numParameters> valuesTakenFromPorts {};
+    std::array<std::atomic<uint32_t>, numParameters> portTakes {};
     std::atomic<bool> baselinePending { false };
     // Prepared and not run since: nothing has sounded yet.
     bool atRest = true;

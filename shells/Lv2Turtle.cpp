@@ -25,6 +25,7 @@ const char* const prefixes =
     "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+    "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n"
     "@prefix xsd:   <http://www.w3.org/2001/XMLSchema#> .\n\n";
@@ -217,7 +218,16 @@ std::string describeManifest (const std::string& binaryName)
         << "<" << pluginUri << ">\n"
         << "\ta lv2:Plugin ;\n"
         << "\tlv2:binary <" << binaryName << "> ;\n"
-        << "\trdfs:seeAlso <janglebolt.ttl> .\n\n";
+        << "\trdfs:seeAlso <janglebolt.ttl> ;\n"
+        << "\tui:ui <" << uiUri << "> .\n\n"
+        // The editor is the processor's own, in the same library: it needs
+        // the instance itself, a window to live in and the host's idle calls.
+        << "<" << uiUri << ">\n"
+        << "\ta ui:X11UI ;\n"
+        << "\tlv2:binary <" << binaryName << "> ;\n"
+        << "\tlv2:requiredFeature ui:idleInterface , ui:parent , <http://lv2plug.in/ns/ext/instance-access> ;\n"
+        << "\tlv2:optionalFeature ui:resize , ui:touch ;\n"
+        << "\tlv2:extensionData ui:idleInterface , ui:resize .\n\n";
     for (int p = 0; p < numFactoryPresets; ++p)
         out << "<" << presetUri (p) << ">\n"
             << "\ta pset:Preset ;\n"
