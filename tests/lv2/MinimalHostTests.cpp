@@ -16,6 +16,9 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 #include <cmath>
 #include <memory>
 
@@ -201,6 +204,37 @@ TEST_F (MinimalHost, OffersOnlyTheUridMapAndGetsTheRenderersSoundInBlocksOfAnyLe
     const auto output = renderThrough (*instance, { 1, 7, 512, 4096, 8192 });
     EXPECT_EQ (largestDifference (output, expected), 0.0f);
     EXPECT_EQ (instance->get ("latency"), (float) latency);
+}
+
+namespace
+{
+int threadsOfThisProcess()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/task"))
+        count += entry.is_directory() ? 1 : 0;
+    return count;
+}
+} // namespace
+
+// A host's test child (lv2lint forks one per plug-in) must be able to exit
+// after cleanup: the plug-in starts no thread of its own on the DSP side.
+TEST_F (MinimalHost, StartsNoThreadOfItsOwn)
+{
+    const auto before = threadsOfThisProcess();
+    auto* instance = make();
+    ASSERT_NE (instance, nullptr);
+    Stereo output;
+    lilv_instance_activate (instance->lilv);
+    play (*instance, demoLoop(), output, 0, 44100);
+    LilvState* state = host.saveState (*instance);
+    ASSERT_NE (state, nullptr);
+    host.restoreState (*instance, state);
+    lilv_state_free (state);
+    play (*instance, demoLoop(), output, 44100, 4096);
+    // Give a thread that a call might have started the time to show up.
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    EXPECT_EQ (threadsOfThisProcess(), before);
 }
 
 TEST_F (MinimalHost, PortsAtTheirDefaultsGiveTheDefaultSound)

@@ -5,7 +5,7 @@
 # renderer's (--set mix=0.8 --set autoGain=off): the same samples, later by
 # the plug-in's latency, which these hosts do not compensate.
 #   command-line-host.sh HOST LV2_BUNDLE RENDERER DEMO_LOOP
-# HOST: lv2apply, ffmpeg, ecasound or gstreamer.
+# HOST: lv2apply, lv2file, lv2proc, ffmpeg, ecasound or gstreamer.
 set -euo pipefail
 
 fail() {
@@ -40,6 +40,15 @@ case "$host" in
     lv2apply)
         command -v lv2apply > /dev/null || fail "lv2apply (lilv-utils) is missing"
         lv2apply -i "$input" -o "$output" -c mix 0.8 -c autoGain 0 "$uri"
+        ;;
+    lv2file)
+        command -v lv2file > /dev/null || fail "lv2file is missing"
+        lv2file -i "$input" -o "$output" -p mix:0.8 -p autoGain:0 "$uri" > "$work/lv2file.log" 2>&1 \
+            || { cat "$work/lv2file.log" >&2; fail "lv2file failed"; }
+        ;;
+    lv2proc)
+        command -v lv2proc > /dev/null || fail "lv2proc is missing"
+        lv2proc -i "$input" -o "$output" -c mix:0.8 -c autoGain:0 "$uri"
         ;;
     ffmpeg)
         command -v ffmpeg > /dev/null || fail "ffmpeg is missing"
