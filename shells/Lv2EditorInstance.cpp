@@ -104,11 +104,23 @@ int EditorInstance::idle()
     return 0;
 }
 
+bool EditorInstance::sameForParameter (int index, float a, float b) const
+{
+    // 80 Hz from the host and the 79.99999 the parameter keeps of it are one
+    // setting: compared as the parameter stores them.
+    if (a == b)
+        return true;
+    if (! std::isfinite (a) || ! std::isfinite (b))
+        return false;
+    const auto* parameter = processor.getParameterById (parameterTable[(size_t) index].id);
+    return parameter != nullptr && parameter->convertTo0to1 (a) == parameter->convertTo0to1 (b);
+}
+
 void EditorInstance::reportParameter (int index)
 {
     const auto live = processor.getParameterValue (parameterTable[(size_t) index].id);
     auto& last = reported[(size_t) index];
-    if (live == last)
+    if (sameForParameter (index, live, last))
         return;
 
     // A value the plug-in has taken from the port since the last look is

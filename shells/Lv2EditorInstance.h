@@ -52,6 +52,7 @@ public:
 private:
     void reportChangedParameters();
     void reportParameter (int index);
+    bool sameForParameter (int index, float a, float b) const;
     void requestHostSize();
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override;

@@ -20,6 +20,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <cmath>
@@ -304,6 +305,30 @@ TEST_F (EditorHost, AnEarlierProjectsSoundIsWrittenToTheHostsPorts)
     EXPECT_EQ (record.writesTo (materialPort), 1);
     // Only the four that differ.
     EXPECT_EQ (record.writes.size(), 4u);
+}
+
+TEST_F (EditorHost, AnEarlierProjectRestoredBeforeTheFirstBlockGetsOnlyItsDifferencesWritten)
+{
+    // jalv's order: a new instance, the state restored, then the editor,
+    // before any block has run (the ports were never read).
+    lilv_instance_deactivate (dsp->lilv);
+    lilvHost.destroy (dsp);
+    dsp = lilvHost.instantiate (44100.0);
+    ASSERT_NE (dsp, nullptr);
+    LilvState* state = lilvHost.loadStateFile (std::string (JANGLEBOLT_ARDOUR_FIXTURE) + "/plugins/191/state1/state.ttl");
+    ASSERT_NE (state, nullptr);
+    lilvHost.restoreState (*dsp, state);
+    lilv_state_free (state);
+    lilv_instance_activate (dsp->lilv);
+
+    openEditor();
+    pump (300);
+    // Trigger Low's 80 Hz and the 79.99999 its parameter keeps are one value.
+    std::vector<uint32_t> written;
+    for (const auto& write : record.writes)
+        written.push_back (write.port);
+    std::sort (written.begin(), written.end());
+    EXPECT_EQ (written, (std::vector<uint32_t> { 4, 12, 13, 14 }));
 }
 
 TEST_F (EditorHost, OpeningAndClosingManyTimesLeavesNothingBehind)
