@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Loads the LV2 bundle in Debian's Audacity and renders the demo loop through
 # it: the first start's plug-in check must find the plug-in valid and enable
-# it; a second start, driven through mod-script-pipe, applies it at its
-# defaults and exports 32-bit float WAV, which must equal the renderer's
-# default render delayed by the plug-in's latency (Audacity does not
-# compensate an LV2's latency).
+# it; a second start, driven through mod-script-pipe, applies it with Mix at
+# 0.8 and exports 32-bit float WAV, which must equal the renderer's render
+# with that setting, delayed by the plug-in's latency (Audacity does not
+# compensate an LV2's latency). Audacity 3.2 takes no control values on an
+# LV2 effect's script command, but it applies a user preset by name there:
+# Mix 0.8 is a user preset of the effect's dialog, kept where the dialog's
+# "Save Preset..." keeps it.
 #   audacity-render.sh LV2_BUNDLE RENDERER DEMO_LOOP
 # Exits 77 (skipped) when Audacity is not installed.
 set -euo pipefail
@@ -296,6 +299,19 @@ set_config GUI EmptyCanBeDirty 0
 set_config ModulePath mod-script-pipe "$module"
 set_config ModuleDateTime mod-script-pipe "$(date -r "$module" +%Y-%m-%dT%H:%M:%S)"
 
+# The user preset "Mix 0.8": every input control by name (spaces as "_").
+python3 - "$XDG_CONFIG_HOME/audacity/pluginsettings.cfg" "Effect_LV2_Pellmoor Works_${effect_name}" <<'EOF'
+import base64, sys
+path, plugin_id = sys.argv[1:]
+key = base64.b64encode(plugin_id.encode()).decode().replace("=", "\\=")
+values = {"Auto_Gain": 1, "Behavior": 0, "Bypass": 0, "Contact": 0.64, "Decay": 420, "Enabled": 1,
+          "Free_Wheeling": 0, "Material": 0, "Mix": 0.8, "Output": 0, "Sensitivity": 0, "Tightness": 0.57,
+          "Tone": 0.48, "Trigger_High": 12000, "Trigger_Low": 80, "Weight": 0.36}
+parameters = " ".join(f'{name}="{value}"' for name, value in values.items())
+with open(path, "a") as settings:
+    settings.write(f"[pluginsettings/base64\\:{key}/private/UserPresets/Mix 0.8]\nParameters={parameters}\n")
+EOF
+
 start_audacity "$work/second.log"
 window=""
 deadline=$((SECONDS + 20))
@@ -321,7 +337,7 @@ stage_done "second start: quit"
 [ -s "$exported" ] || fail "Audacity exported nothing to $exported"
 
 rendered="$work/rendered.wav"
-"$renderer" "$demo" "$rendered" --bits 32 --json > "$work/render.json" || fail "the renderer failed"
+"$renderer" "$demo" "$rendered" --bits 32 --set mix=0.8 --json > "$work/render.json" || fail "the renderer failed"
 latency="$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["latencySamples"])' "$work/render.json")"
 echo "the renderer reports a latency of $latency samples"
 stage_done "renderer"
@@ -330,4 +346,4 @@ python3 "$here/compare-delayed.py" "$exported" "$rendered" "$latency" "$toleranc
     || fail "Audacity's render does not match the renderer's delayed by $latency samples"
 stage_done "comparison"
 awk -v a="$started" -v b="$(now)" 'BEGIN { printf "[time] %-28s %6.2f s\n", "total", b - a }'
-echo "PASS: Audacity loads the LV2 and renders the demo loop as the renderer does"
+echo "PASS: Audacity loads the LV2 and renders the demo loop with its user preset (Mix 0.8) as the renderer does"

@@ -116,7 +116,8 @@ def main():
         command = effect_command(pipes, effect_name)
         send(pipes, f'Import2: Filename="{source}"')
         send(pipes, "SelectAll:")
-        send(pipes, f"{command}:")
+        # A user preset of the effect's dialog (audacity-render.sh writes it).
+        send(pipes, f'{command}: Use_Preset="User Preset:Mix 0.8"')
         check_library(pid, library)
         send(pipes, f'Export2: Filename="{output}" NumChannels=2')
         # An empty project quits without asking whether to save it.
