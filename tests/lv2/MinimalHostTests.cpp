@@ -324,6 +324,28 @@ TEST_F (MinimalHost, RunTakesNoLockAndAllocatesNothing)
     }
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (lockCount, 0);
+
+    // A first block whose ports differ from the prepared values restarts
+    // the signal path from rest (as for ffmpeg's filter): still nothing.
+    auto* fresh = make();
+    ASSERT_NE (fresh, nullptr);
+    lilv_instance_activate (fresh->lilv);
+    for (const auto& setting : everyPort)
+        fresh->set (setting.symbol, setting.value);
+    std::vector<float> in (512, 0.1f), outLeft (512), outRight (512);
+    lilv_instance_connect_port (fresh->lilv, 0, in.data());
+    lilv_instance_connect_port (fresh->lilv, 1, in.data());
+    lilv_instance_connect_port (fresh->lilv, 2, outLeft.data());
+    lilv_instance_connect_port (fresh->lilv, 3, outRight.data());
+    lockCount = 0;
+    {
+        const ScopedAllocationCounter counter;
+        countingLocks = true;
+        lilv_instance_run (fresh->lilv, 512);
+        countingLocks = false;
+        EXPECT_EQ (counter.getCount(), 0u);
+    }
+    EXPECT_EQ (lockCount, 0);
 }
 
 TEST_F (MinimalHost, SavedStateReopensExactlyAndGivesTheHostItsPortValues)
