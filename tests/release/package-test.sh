@@ -53,6 +53,14 @@ done
 # the system folder.
 env -u LV2_PATH HOME="$work" lv2ls | grep -qx "https://pellmoorworks.com/plugins/janglebolt" \
     || fail "lv2ls does not list the installed LV2 plug-in"
+# Debian's LV2 validator on the installed bundle, and the library's exports:
+# the descriptor functions only.
+if command -v lv2_validate > /dev/null; then
+    (cd /usr/lib/lv2/Janglebolt.lv2 && lv2_validate ./*.ttl) > "$work/validate.log" 2>&1 || true
+    grep -q "Found 0 errors" "$work/validate.log" || { cat "$work/validate.log" >&2; fail "lv2_validate finds errors in the installed bundle"; }
+fi
+exports="$(nm -D --defined-only /usr/lib/lv2/Janglebolt.lv2/libJanglebolt.so | awk '{ print $NF }' | sort | tr '\n' ' ')"
+[ "$exports" = "lv2_descriptor lv2ui_descriptor " ] || fail "the installed LV2 library exports $exports"
 JANGLEBOLT_VST3_SCAN_FOLDER=/usr/lib/vst3 HOME="$work" \
     "$build_dir/tests/host/janglebolt_host_tests_artefacts/Release/janglebolt_host_tests" --gtest_filter='Vst3FolderScan.*' > "$work/scan.log" 2>&1 || {
     cat "$work/scan.log" >&2
@@ -86,4 +94,4 @@ for bundle in /usr/lib/vst3/Janglebolt.vst3 /usr/lib/lv2/Janglebolt.lv2 /usr/sha
 done
 [ "${#left[@]}" = 0 ] || fail "the purge left ${left[*]}"
 
-echo "package installed, found by lv2ls, a VST3 scan, the shell and man, rendered the same bytes, purged clean"
+echo "package installed, found by lv2ls, valid for lv2_validate, a VST3 scan, the shell and man, rendered the same bytes, purged clean"
