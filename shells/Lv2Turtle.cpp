@@ -144,6 +144,11 @@ std::string describePlugin()
            "buzzes, rattles or scrapes against the sound.\" ;\n"
         << "\tdoap:license <https://spdx.org/licenses/GPL-3.0-or-later> ;\n"
         << "\tdoap:maintainer [ foaf:name \"Pellmoor Works\" ] ;\n"
+        // The release's version, as 0.1.1's bundle gave it (minor = the
+        // second number, micro = the third): where two copies are installed,
+        // hosts load the one with the higher version.
+        << "\tlv2:minorVersion " << JANGLEBOLT_VERSION_MINOR << " ;\n"
+        << "\tlv2:microVersion " << JANGLEBOLT_VERSION_PATCH << " ;\n"
         << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options , bufsz:boundedBlockLength ;\n"
         << "\topts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n"
         << "\tlv2:extensionData state:interface ;\n"
