@@ -11,40 +11,40 @@ namespace janglebolt::lv2
 {
 namespace
 {
-const void* findFeature (const LV2_Feature* const* features, const char* uri) noexcept
-{
-    if (features == nullptr)
+    const void* findFeature (const LV2_Feature* const* features, const char* uri) noexcept
+    {
+        if (features == nullptr)
+            return nullptr;
+
+        for (auto* const* feature = features; *feature != nullptr; ++feature)
+            if ((*feature)->URI != nullptr && std::strcmp ((*feature)->URI, uri) == 0)
+                return (*feature)->data;
+
         return nullptr;
+    }
 
-    for (auto* const* feature = features; *feature != nullptr; ++feature)
-        if ((*feature)->URI != nullptr && std::strcmp ((*feature)->URI, uri) == 0)
-            return (*feature)->data;
+    /** An integer option of either atom type and either width, or -1. */
+    int64_t readInteger (const LV2_Options_Option& option, LV2_URID atomInt, LV2_URID atomLong) noexcept
+    {
+        if (option.value == nullptr || (option.type != atomInt && option.type != atomLong))
+            return -1;
 
-    return nullptr;
-}
+        if (option.size == sizeof (int32_t))
+        {
+            int32_t value;
+            std::memcpy (&value, option.value, sizeof value);
+            return value;
+        }
 
-/** An integer option of either atom type and either width, or -1. */
-int64_t readInteger (const LV2_Options_Option& option, LV2_URID atomInt, LV2_URID atomLong) noexcept
-{
-    if (option.value == nullptr || (option.type != atomInt && option.type != atomLong))
+        if (option.size == sizeof (int64_t))
+        {
+            int64_t value;
+            std::memcpy (&value, option.value, sizeof value);
+            return value;
+        }
+
         return -1;
-
-    if (option.size == sizeof (int32_t))
-    {
-        int32_t value;
-        std::memcpy (&value, option.value, sizeof value);
-        return value;
     }
-
-    if (option.size == sizeof (int64_t))
-    {
-        int64_t value;
-        std::memcpy (&value, option.value, sizeof value);
-        return value;
-    }
-
-    return -1;
-}
 } // namespace
 
 uint32_t readHostMaxBlockLength (const LV2_Feature* const* features) noexcept
@@ -69,10 +69,10 @@ uint32_t readHostMaxBlockLength (const LV2_Feature* const* features) noexcept
             continue;
 
         const auto value = readInteger (*option, atomInt, atomLong);
-        if (value < 1 || value > (int64_t) maxAcceptedBlockLength)
+        if (value < 1 || value > (int64_t)maxAcceptedBlockLength)
             continue;
 
-        (option->key == maxKey ? maximum : nominal) = (uint32_t) value;
+        (option->key == maxKey ? maximum : nominal) = (uint32_t)value;
     }
 
     return maximum != 0 ? maximum : nominal;

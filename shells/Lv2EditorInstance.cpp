@@ -16,12 +16,12 @@ namespace janglebolt::lv2
 {
 namespace
 {
-/** The editor's window inside the host's: sized to the editor, nothing else. */
-class EditorWindow final : public juce::Component
-{
-public:
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
-};
+    /** The editor's window inside the host's: sized to the editor, nothing else. */
+    class EditorWindow final : public juce::Component
+    {
+    public:
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+    };
 } // namespace
 
 EditorInstance::EditorInstance (PluginInstance& pluginIn,
@@ -30,12 +30,8 @@ EditorInstance::EditorInstance (PluginInstance& pluginIn,
                                 void* parentWindow,
                                 const LV2UI_Resize* hostResizeIn,
                                 const LV2UI_Touch* hostTouchIn)
-    : plugin (pluginIn),
-      processor (pluginIn.getProcessor()),
-      writeFunction (write),
-      controller (controllerIn),
-      hostResize (hostResizeIn),
-      hostTouch (hostTouchIn)
+    : plugin (pluginIn), processor (pluginIn.getProcessor()), writeFunction (write), controller (controllerIn),
+      hostResize (hostResizeIn), hostTouch (hostTouchIn)
 {
     reported.fill (std::numeric_limits<float>::quiet_NaN());
 
@@ -110,25 +106,25 @@ bool EditorInstance::sameForParameter (int index, float a, float b) const
     // setting: compared as the parameter stores them.
     if (a == b)
         return true;
-    if (! std::isfinite (a) || ! std::isfinite (b))
+    if (!std::isfinite (a) || !std::isfinite (b))
         return false;
-    const auto* parameter = processor.getParameterById (parameterTable[(size_t) index].id);
+    const auto* parameter = processor.getParameterById (parameterTable[(size_t)index].id);
     return parameter != nullptr && parameter->convertTo0to1 (a) == parameter->convertTo0to1 (b);
 }
 
 void EditorInstance::reportParameter (int index)
 {
-    const auto live = processor.getParameterValue (parameterTable[(size_t) index].id);
-    auto& last = reported[(size_t) index];
+    const auto live = processor.getParameterValue (parameterTable[(size_t)index].id);
+    auto& last = reported[(size_t)index];
     if (sameForParameter (index, live, last))
         return;
 
     // A value the plug-in has taken from the port since the last look is
     // the host's own (automation, the host's controls, the echo of a write).
     const auto taken = plugin.getValueTakenFromPort (index);
-    if (taken.count != portTakesSeen[(size_t) index])
+    if (taken.count != portTakesSeen[(size_t)index])
     {
-        portTakesSeen[(size_t) index] = taken.count;
+        portTakesSeen[(size_t)index] = taken.count;
         if (live == taken.value)
         {
             last = live;
@@ -156,7 +152,7 @@ void EditorInstance::audioProcessorParameterChanged (juce::AudioProcessor*, int 
 
 void EditorInstance::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
 {
-    if (! onInterfaceThread() || index < 0 || index >= numParameters)
+    if (!onInterfaceThread() || index < 0 || index >= numParameters)
         return;
     reportChangedParameters();
     if (hostTouch != nullptr && hostTouch->touch != nullptr)
@@ -165,7 +161,7 @@ void EditorInstance::audioProcessorParameterChangeGestureBegin (juce::AudioProce
 
 void EditorInstance::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
 {
-    if (! onInterfaceThread() || index < 0 || index >= numParameters)
+    if (!onInterfaceThread() || index < 0 || index >= numParameters)
         return;
     reportChangedParameters();
     if (hostTouch != nullptr && hostTouch->touch != nullptr)
@@ -185,7 +181,7 @@ int EditorInstance::resizeFromHost (int width, int height)
 
 void EditorInstance::componentMovedOrResized (juce::Component&, bool, bool wasResized)
 {
-    if (wasResized && ! resizingForHost)
+    if (wasResized && !resizingForHost)
     {
         window->setSize (editor->getWidth(), editor->getHeight());
         requestHostSize();

@@ -28,8 +28,7 @@
 namespace janglebolt::lv2
 {
 
-class EditorInstance final : private juce::AudioProcessorListener,
-                             private juce::ComponentListener
+class EditorInstance final : private juce::AudioProcessorListener, private juce::ComponentListener
 {
 public:
     EditorInstance (PluginInstance& plugin,
@@ -71,8 +70,8 @@ private:
     const LV2UI_Touch* hostTouch;
 
     // The last value the host holds or was sent, per parameter; NaN until known.
-    std::array<float, numParameters> reported {};
-    std::array<uint32_t, numParameters> portTakesSeen {};
+    std::array<float, numParameters> reported{};
+    std::array<uint32_t, numParameters> portTakesSeen{};
 
     std::unique_ptr<juce::Component> window;
     std::unique_ptr<juce::AudioProcessorEditor> editor;

@@ -14,99 +14,98 @@ namespace janglebolt::lv2
 {
 namespace
 {
-PluginInstance& instanceOf (LV2_Handle handle) noexcept
-{
-    return *static_cast<PluginInstance*> (handle);
-}
-
-LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const* features)
-{
-    try
+    PluginInstance& instanceOf (LV2_Handle handle) noexcept
     {
-        return new PluginInstance (sampleRate, features);
+        return *static_cast<PluginInstance*> (handle);
     }
-    catch (...)
+
+    LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const* features)
     {
+        try
+        {
+            return new PluginInstance (sampleRate, features);
+        }
+        catch (...)
+        {
+            return nullptr;
+        }
+    }
+
+    void connectPort (LV2_Handle handle, uint32_t port, void* data)
+    {
+        instanceOf (handle).connectPort (port, data);
+    }
+
+    void activate (LV2_Handle handle)
+    {
+        try
+        {
+            instanceOf (handle).activate();
+        }
+        catch (...)
+        {
+        }
+    }
+
+    void run (LV2_Handle handle, uint32_t numFrames)
+    {
+        instanceOf (handle).run (numFrames);
+    }
+
+    void deactivate (LV2_Handle handle)
+    {
+        instanceOf (handle).deactivate();
+    }
+
+    void cleanup (LV2_Handle handle)
+    {
+        delete static_cast<PluginInstance*> (handle);
+    }
+
+    LV2_State_Status saveState (LV2_Handle handle,
+                                LV2_State_Store_Function store,
+                                LV2_State_Handle stateHandle,
+                                uint32_t,
+                                const LV2_Feature* const*)
+    {
+        try
+        {
+            return instanceOf (handle).save (store, stateHandle);
+        }
+        catch (...)
+        {
+            return LV2_STATE_ERR_UNKNOWN;
+        }
+    }
+
+    LV2_State_Status restoreState (LV2_Handle handle,
+                                   LV2_State_Retrieve_Function retrieve,
+                                   LV2_State_Handle stateHandle,
+                                   uint32_t,
+                                   const LV2_Feature* const*)
+    {
+        try
+        {
+            return instanceOf (handle).restore (retrieve, stateHandle);
+        }
+        catch (...)
+        {
+            return LV2_STATE_ERR_UNKNOWN;
+        }
+    }
+
+    const void* extensionData (const char* uri)
+    {
+        static const LV2_State_Interface stateInterface{ saveState, restoreState };
+
+        if (uri != nullptr && std::strcmp (uri, LV2_STATE__interface) == 0)
+            return &stateInterface;
+
         return nullptr;
     }
-}
 
-void connectPort (LV2_Handle handle, uint32_t port, void* data)
-{
-    instanceOf (handle).connectPort (port, data);
-}
-
-void activate (LV2_Handle handle)
-{
-    try
-    {
-        instanceOf (handle).activate();
-    }
-    catch (...)
-    {
-    }
-}
-
-void run (LV2_Handle handle, uint32_t numFrames)
-{
-    instanceOf (handle).run (numFrames);
-}
-
-void deactivate (LV2_Handle handle)
-{
-    instanceOf (handle).deactivate();
-}
-
-void cleanup (LV2_Handle handle)
-{
-    delete static_cast<PluginInstance*> (handle);
-}
-
-LV2_State_Status saveState (LV2_Handle handle,
-                            LV2_State_Store_Function store,
-                            LV2_State_Handle stateHandle,
-                            uint32_t,
-                            const LV2_Feature* const*)
-{
-    try
-    {
-        return instanceOf (handle).save (store, stateHandle);
-    }
-    catch (...)
-    {
-        return LV2_STATE_ERR_UNKNOWN;
-    }
-}
-
-LV2_State_Status restoreState (LV2_Handle handle,
-                               LV2_State_Retrieve_Function retrieve,
-                               LV2_State_Handle stateHandle,
-                               uint32_t,
-                               const LV2_Feature* const*)
-{
-    try
-    {
-        return instanceOf (handle).restore (retrieve, stateHandle);
-    }
-    catch (...)
-    {
-        return LV2_STATE_ERR_UNKNOWN;
-    }
-}
-
-const void* extensionData (const char* uri)
-{
-    static const LV2_State_Interface stateInterface { saveState, restoreState };
-
-    if (uri != nullptr && std::strcmp (uri, LV2_STATE__interface) == 0)
-        return &stateInterface;
-
-    return nullptr;
-}
-
-const LV2_Descriptor descriptor {
-    pluginUri, instantiate, connectPort, activate, run, deactivate, cleanup, extensionData
-};
+    const LV2_Descriptor descriptor{ pluginUri, instantiate, connectPort, activate,
+                                     run,       deactivate,  cleanup,     extensionData };
 } // namespace
 } // namespace janglebolt::lv2
 

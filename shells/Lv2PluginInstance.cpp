@@ -15,33 +15,33 @@ namespace janglebolt::lv2
 {
 namespace
 {
-const LV2_URID_Map* findUridMap (const LV2_Feature* const* features) noexcept
-{
-    if (features == nullptr)
-        return nullptr;
-
-    for (auto* const* feature = features; *feature != nullptr; ++feature)
-        if ((*feature)->URI != nullptr && std::strcmp ((*feature)->URI, LV2_URID__map) == 0)
-            return static_cast<const LV2_URID_Map*> ((*feature)->data);
-
-    return nullptr;
-}
-
-/** A port value as the parameter takes it: inside its range, a whole number
-    for a choice, and for a switch LV2's reading of a toggle (above 0 is on). */
-float toParameterPlainValue (const ParameterSpec& spec, float portValue) noexcept
-{
-    switch (spec.kind)
+    const LV2_URID_Map* findUridMap (const LV2_Feature* const* features) noexcept
     {
-        case ParameterKind::toggle:
-            return portValue > 0.0f ? 1.0f : 0.0f;
-        case ParameterKind::choice:
-            return std::clamp (std::round (portValue), spec.start, spec.end);
-        case ParameterKind::continuous:
-            break;
+        if (features == nullptr)
+            return nullptr;
+
+        for (auto* const* feature = features; *feature != nullptr; ++feature)
+            if ((*feature)->URI != nullptr && std::strcmp ((*feature)->URI, LV2_URID__map) == 0)
+                return static_cast<const LV2_URID_Map*> ((*feature)->data);
+
+        return nullptr;
     }
-    return std::clamp (portValue, spec.start, spec.end);
-}
+
+    /** A port value as the parameter takes it: inside its range, a whole number
+        for a choice, and for a switch LV2's reading of a toggle (above 0 is on). */
+    float toParameterPlainValue (const ParameterSpec& spec, float portValue) noexcept
+    {
+        switch (spec.kind)
+        {
+            case ParameterKind::toggle:
+                return portValue > 0.0f ? 1.0f : 0.0f;
+            case ParameterKind::choice:
+                return std::clamp (std::round (portValue), spec.start, spec.end);
+            case ParameterKind::continuous:
+                break;
+        }
+        return std::clamp (portValue, spec.start, spec.end);
+    }
 } // namespace
 
 PluginInstance::PluginInstance (double rate, const LV2_Feature* const* features)
@@ -50,16 +50,16 @@ PluginInstance::PluginInstance (double rate, const LV2_Feature* const* features)
 {
     for (int i = 0; i < numParameters; ++i)
     {
-        parameterObjects[(size_t) i] = processor->getParameterById (parameterTable[(size_t) i].id);
-        liveValues[(size_t) i] = processor->getValueTreeState().getRawParameterValue (parameterTable[(size_t) i].id);
-        jassert (parameterObjects[(size_t) i] != nullptr && liveValues[(size_t) i] != nullptr);
+        parameterObjects[(size_t)i] = processor->getParameterById (parameterTable[(size_t)i].id);
+        liveValues[(size_t)i] = processor->getValueTreeState().getRawParameterValue (parameterTable[(size_t)i].id);
+        jassert (parameterObjects[(size_t)i] != nullptr && liveValues[(size_t)i] != nullptr);
     }
     previousPortValues.fill (std::numeric_limits<float>::quiet_NaN());
     for (auto& value : valuesTakenFromPorts)
         value.store (std::numeric_limits<float>::quiet_NaN());
 
     if (const auto hostMax = readHostMaxBlockLength (features); hostMax != 0)
-        maxBlock = (int) hostMax;
+        maxBlock = (int)hostMax;
 
     uridMap = findUridMap (features);
     if (uridMap != nullptr && uridMap->map != nullptr)
@@ -117,9 +117,7 @@ void PluginInstance::activate()
     prepare();
 }
 
-void PluginInstance::deactivate() noexcept
-{
-}
+void PluginInstance::deactivate() noexcept {}
 
 void PluginInstance::noteTakenFromPort (size_t index, float live) noexcept
 {
@@ -129,7 +127,7 @@ void PluginInstance::noteTakenFromPort (size_t index, float live) noexcept
 
 bool PluginInstance::applyPortValue (int parameterIndex, float portValue) noexcept
 {
-    const auto index = (size_t) parameterIndex;
+    const auto index = (size_t)parameterIndex;
     auto* parameter = parameterObjects[index];
     const auto normalised = parameter->convertTo0to1 (toParameterPlainValue (parameterTable[index], portValue));
 
@@ -156,16 +154,16 @@ bool PluginInstance::applyControlPorts() noexcept
 
     for (int i = 0; i < numParameters; ++i)
     {
-        const auto* port = parameterPorts[(size_t) i];
+        const auto* port = parameterPorts[(size_t)i];
         if (port == nullptr)
             continue;
 
         const float value = *port;
-        if (! std::isfinite (value))
+        if (!std::isfinite (value))
             continue;
 
-        auto& previous = previousPortValues[(size_t) i];
-        if (! baseline && ! (value == previous))
+        auto& previous = previousPortValues[(size_t)i];
+        if (!baseline && !(value == previous))
             changed = applyPortValue (i, value) || changed;
 
         previous = value;
@@ -186,18 +184,18 @@ void PluginInstance::run (uint32_t numFrames) noexcept
         atRest = false;
 
     if (latencyOut != nullptr)
-        *latencyOut = (float) processor->getLatencySamplesInternal();
+        *latencyOut = (float)processor->getLatencySamplesInternal();
 
-    const bool hostBypassed = enabledIn != nullptr && ! (*enabledIn > 0.0f);
+    const bool hostBypassed = enabledIn != nullptr && !(*enabledIn > 0.0f);
 
     for (uint32_t done = 0; done < numFrames;)
     {
-        const auto length = (int) std::min<uint32_t> ((uint32_t) maxBlock, numFrames - done);
+        const auto length = (int)std::min<uint32_t> ((uint32_t)maxBlock, numFrames - done);
 
         for (int channel = 0; channel < 2; ++channel)
         {
             auto* destination = scratch.getWritePointer (channel);
-            if (const auto* source = audioIn[(size_t) channel])
+            if (const auto* source = audioIn[(size_t)channel])
                 std::copy (source + done, source + done + length, destination);
             else
                 std::fill (destination, destination + length, 0.0f);
@@ -211,10 +209,11 @@ void PluginInstance::run (uint32_t numFrames) noexcept
             processor->processBlock (block, noMidi);
 
         for (int channel = 0; channel < 2; ++channel)
-            if (auto* destination = audioOut[(size_t) channel])
-                std::copy (scratch.getReadPointer (channel), scratch.getReadPointer (channel) + length, destination + done);
+            if (auto* destination = audioOut[(size_t)channel])
+                std::copy (
+                    scratch.getReadPointer (channel), scratch.getReadPointer (channel) + length, destination + done);
 
-        done += (uint32_t) length;
+        done += (uint32_t)length;
     }
 }
 
@@ -226,9 +225,9 @@ void PluginInstance::bringStateTreeUpToDate()
     auto& tree = processor->getValueTreeState().state;
     for (int i = 0; i < numParameters; ++i)
     {
-        auto child = tree.getChildWithProperty ("id", parameterTable[(size_t) i].id);
-        const auto live = liveValues[(size_t) i]->load();
-        if (child.isValid() && ! ((float) child.getProperty ("value") == live))
+        auto child = tree.getChildWithProperty ("id", parameterTable[(size_t)i].id);
+        const auto live = liveValues[(size_t)i]->load();
+        if (child.isValid() && !((float)child.getProperty ("value") == live))
             child.setProperty ("value", live, nullptr);
     }
 }
@@ -243,7 +242,11 @@ LV2_State_Status PluginInstance::save (LV2_State_Store_Function store, LV2_State
     juce::MemoryBlock block;
     processor->getStateInformation (block);
     const auto text = encodeStateText (block);
-    return store (handle, stateKey, text.toRawUTF8(), text.getNumBytesAsUTF8() + 1, atomString,
+    return store (handle,
+                  stateKey,
+                  text.toRawUTF8(),
+                  text.getNumBytesAsUTF8() + 1,
+                  atomString,
                   LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
@@ -280,13 +283,13 @@ LV2_State_Status PluginInstance::restore (LV2_State_Retrieve_Function retrieve, 
     // read to its stated size and no further.
     const auto length = size > 0 && data[size - 1] == '\0' ? size - 1 : size;
     juce::MemoryBlock block;
-    if (! decodeStateText (data, length, block))
+    if (!decodeStateText (data, length, block))
         return LV2_STATE_ERR_UNKNOWN;
 
     // The processor validates the whole state and keeps its sound when the
     // state is unusable; the ports are rebased either way, as the host's
     // values belong to the state it meant to restore.
-    processor->setStateInformation (block.getData(), (int) block.getSize());
+    processor->setStateInformation (block.getData(), (int)block.getSize());
     baselinePending = true;
     return LV2_STATE_SUCCESS;
 }

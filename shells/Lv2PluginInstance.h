@@ -66,7 +66,7 @@ public:
     };
     TakenFromPort getValueTakenFromPort (int parameterIndex) const noexcept
     {
-        const auto index = (size_t) parameterIndex;
+        const auto index = (size_t)parameterIndex;
         const auto count = portTakes[index].load (std::memory_order_acquire);
         return { valuesTakenFromPorts[index].load (std::memory_order_relaxed), count };
     }
@@ -84,24 +84,24 @@ private:
     // last instance; no message loop runs here, so no thread starts.
     juce::ScopedJuceInitialiser_GUI frameworkRuntime;
     std::unique_ptr<JangleboltProcessor> processor;
-    std::array<juce::RangedAudioParameter*, numParameters> parameterObjects {};
-    std::array<std::atomic<float>*, numParameters> liveValues {};
+    std::array<juce::RangedAudioParameter*, numParameters> parameterObjects{};
+    std::array<std::atomic<float>*, numParameters> liveValues{};
 
     double sampleRate;
     int maxBlock = defaultMaxBlock;
 
-    std::array<const float*, 2> audioIn {};
-    std::array<float*, 2> audioOut {};
-    std::array<const float*, numParameters> parameterPorts {};
+    std::array<const float*, 2> audioIn{};
+    std::array<float*, 2> audioOut{};
+    std::array<const float*, numParameters> parameterPorts{};
     float* latencyOut = nullptr;
     const float* enabledIn = nullptr;
 
     // NaN until a run has seen the port, so the first run applies every
     // value the host has set.
-    std::array<float, numParameters> previousPortValues {};
-    std::array<std::atomic<float>, numParameters> valuesTakenFromPorts {};
-    std::array<std::atomic<uint32_t>, numParameters> portTakes {};
-    std::atomic<bool> baselinePending { false };
+    std::array<float, numParameters> previousPortValues{};
+    std::array<std::atomic<float>, numParameters> valuesTakenFromPorts{};
+    std::array<std::atomic<uint32_t>, numParameters> portTakes{};
+    std::atomic<bool> baselinePending{ false };
     // Prepared and not run since: nothing has sounded yet.
     bool atRest = true;
 

@@ -33,7 +33,7 @@ constexpr const char* enabledSymbol = "enabled";
 
 constexpr uint32_t parameterPort (int parameterIndex) noexcept
 {
-    return firstParameterPort + (uint32_t) parameterIndex;
+    return firstParameterPort + (uint32_t)parameterIndex;
 }
 
 /** The plug-in's address; hosts identify it by this for good. */

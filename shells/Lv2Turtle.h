@@ -11,9 +11,9 @@ namespace janglebolt::lv2
 
 struct BundleFiles
 {
-    std::string manifest;   // manifest.ttl
-    std::string plugin;     // janglebolt.ttl: the plug-in and its ports
-    std::string presets;    // presets.ttl: the factory presets
+    std::string manifest; // manifest.ttl
+    std::string plugin;   // janglebolt.ttl: the plug-in and its ports
+    std::string presets;  // presets.ttl: the factory presets
 };
 
 /** The description of a bundle whose library is `binaryName`. */

@@ -17,7 +17,7 @@ bool writeFile (const std::string& path, const std::string& text)
     {
         std::ofstream out (temporary, std::ios::binary | std::ios::trunc);
         out << text;
-        if (! out.flush())
+        if (!out.flush())
             return false;
     }
     return std::rename (temporary.c_str(), path.c_str()) == 0;
@@ -35,11 +35,11 @@ int main (int argc, char** argv)
     const std::string folder = argv[1];
     const auto files = janglebolt::lv2::describeBundle (argv[2]);
 
-    for (const auto& [name, text] : { std::pair { "manifest.ttl", &files.manifest },
-                                      std::pair { "janglebolt.ttl", &files.plugin },
-                                      std::pair { "presets.ttl", &files.presets } })
+    for (const auto& [name, text] : { std::pair{ "manifest.ttl", &files.manifest },
+                                      std::pair{ "janglebolt.ttl", &files.plugin },
+                                      std::pair{ "presets.ttl", &files.presets } })
     {
-        if (! writeFile (folder + "/" + name, *text))
+        if (!writeFile (folder + "/" + name, *text))
         {
             std::cerr << "janglebolt-lv2-description: cannot write " << folder << "/" << name << '\n';
             return 1;

@@ -22,9 +22,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -87,7 +87,8 @@ protected:
 
         library = dlopen (JANGLEBOLT_LV2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE (library, nullptr) << dlerror();
-        const auto getDescriptor = reinterpret_cast<const LV2UI_Descriptor* (*) (uint32_t)> (dlsym (library, "lv2ui_descriptor"));
+        const auto getDescriptor =
+            reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)> (dlsym (library, "lv2ui_descriptor"));
         ASSERT_NE (getDescriptor, nullptr);
         ui = getDescriptor (0);
         ASSERT_NE (ui, nullptr);
@@ -131,7 +132,8 @@ protected:
 
     void openEditor()
     {
-        static LV2UI_Write_Function write = [] (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
+        static LV2UI_Write_Function write =
+            [] (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
         {
             auto* self = static_cast<EditorHost*> (controller);
             if (format != 0 || size != sizeof (float))
@@ -143,9 +145,11 @@ protected:
             // The host takes the value into its port, as hosts do.
             self->dsp->controls[port] = value;
         };
-        touchFeature = { this, [] (LV2UI_Feature_Handle handle, uint32_t port, bool grabbed)
-                         { static_cast<EditorHost*> (handle)->record.sequence.emplace_back (grabbed ? 'b' : 'e', port); } };
-        resizeFeature = { this, [] (LV2UI_Feature_Handle handle, int width, int height)
+        touchFeature = { this, [] (LV2UI_Feature_Handle handle, uint32_t port, bool grabbed) {
+                            static_cast<EditorHost*> (handle)->record.sequence.emplace_back (grabbed ? 'b' : 'e', port);
+                        } };
+        resizeFeature = { this,
+                          [] (LV2UI_Feature_Handle handle, int width, int height)
                           {
                               static_cast<EditorHost*> (handle)->record.sizes.emplace_back (width, height);
                               return 0;
@@ -161,8 +165,13 @@ protected:
         featureList.push_back (nullptr);
 
         LV2UI_Widget widget = nullptr;
-        editor = ui->instantiate (ui, "https://pellmoorworks.com/plugins/janglebolt", JANGLEBOLT_LV2_BUNDLE, write, this,
-                                  &widget, featureList.data());
+        editor = ui->instantiate (ui,
+                                  "https://pellmoorworks.com/plugins/janglebolt",
+                                  JANGLEBOLT_LV2_BUNDLE,
+                                  write,
+                                  this,
+                                  &widget,
+                                  featureList.data());
         ASSERT_NE (editor, nullptr);
         ASSERT_NE (widget, nullptr);
         editorWindow = (Window) reinterpret_cast<uintptr_t> (widget);
@@ -170,9 +179,9 @@ protected:
         ASSERT_NE (idle, nullptr);
 
         // Hosts tell a new editor every port's value.
-        for (int port = 0; port < (int) dsp->controls.size(); ++port)
-            if (! dsp->isAudio[(size_t) port])
-                ui->port_event (editor, (uint32_t) port, sizeof (float), 0, &dsp->controls[(size_t) port]);
+        for (int port = 0; port < (int)dsp->controls.size(); ++port)
+            if (!dsp->isAudio[(size_t)port])
+                ui->port_event (editor, (uint32_t)port, sizeof (float), 0, &dsp->controls[(size_t)port]);
     }
 
     void closeEditor()
@@ -196,8 +205,8 @@ protected:
 
     void click (int x, int y)
     {
-        const auto command = "xdotool mousemove --window " + std::to_string (editorWindow) + " " + std::to_string (x) + " "
-                             + std::to_string (y) + " click 1";
+        const auto command = "xdotool mousemove --window " + std::to_string (editorWindow) + " " + std::to_string (x) +
+                             " " + std::to_string (y) + " click 1";
         ASSERT_EQ (std::system (command.c_str()), 0) << command;
     }
 
@@ -205,7 +214,7 @@ protected:
     std::vector<unsigned long> pixels (int x, int y, int width, int height)
     {
         XSync (display, False);
-        XImage* image = XGetImage (display, editorWindow, x, y, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
+        XImage* image = XGetImage (display, editorWindow, x, y, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
         std::vector<unsigned long> result;
         if (image == nullptr)
             return result;
@@ -216,7 +225,7 @@ protected:
         return result;
     }
 
-    MinimalLilvHost lilvHost { JANGLEBOLT_LV2_BUNDLE };
+    MinimalLilvHost lilvHost{ JANGLEBOLT_LV2_BUNDLE };
     MinimalLilvHost::Instance* dsp = nullptr;
     Display* display = nullptr;
     Window parent = 0;
@@ -225,8 +234,8 @@ protected:
     const LV2UI_Descriptor* ui = nullptr;
     const LV2UI_Idle_Interface* idle = nullptr;
     LV2UI_Handle editor = nullptr;
-    LV2UI_Touch touchFeature {};
-    LV2UI_Resize resizeFeature {};
+    LV2UI_Touch touchFeature{};
+    LV2UI_Resize resizeFeature{};
     std::vector<LV2_Feature> features;
     std::vector<const LV2_Feature*> featureList;
     HostRecord record;
@@ -239,11 +248,12 @@ TEST_F (EditorHost, OpensAtItsSizeAndWritesNothingTheHostAlreadyHolds)
     pump (500);
     ASSERT_FALSE (record.sizes.empty());
     EXPECT_EQ (record.sizes.back(), std::make_pair (1200, 840));
-    XWindowAttributes attributes {};
+    XWindowAttributes attributes{};
     XGetWindowAttributes (display, editorWindow, &attributes);
     EXPECT_EQ (attributes.width, 1200);
     EXPECT_EQ (attributes.height, 840);
-    EXPECT_TRUE (record.writes.empty()) << record.writes.size() << " writes, the first to port " << record.writes[0].port;
+    EXPECT_TRUE (record.writes.empty()) << record.writes.size() << " writes, the first to port "
+                                        << record.writes[0].port;
 }
 
 TEST_F (EditorHost, AnEditReachesTheHostAsAPortWriteInsideATouch)
@@ -256,7 +266,9 @@ TEST_F (EditorHost, AnEditReachesTheHostAsAPortWriteInsideATouch)
 
     ASSERT_EQ (record.writesTo (materialPort), 1);
     EXPECT_EQ (record.writes.back().value, 3.0f);
-    const std::vector<std::pair<char, uint32_t>> expected { { 'b', materialPort }, { 'w', materialPort }, { 'e', materialPort } };
+    const std::vector<std::pair<char, uint32_t>> expected{ { 'b', materialPort },
+                                                           { 'w', materialPort },
+                                                           { 'e', materialPort } };
     EXPECT_EQ (record.sequence, expected);
 
     // The plug-in takes it from the port as from any host: the next block
@@ -289,7 +301,8 @@ TEST_F (EditorHost, AnEarlierProjectsSoundIsWrittenToTheHostsPorts)
     // The Ardour project of 0.1.1 restored with the host's ports at their
     // defaults, as Ardour leaves them: opening the editor brings the host's
     // controls to the sound.
-    LilvState* state = lilvHost.loadStateFile (std::string (JANGLEBOLT_ARDOUR_FIXTURE) + "/plugins/191/state1/state.ttl");
+    LilvState* state =
+        lilvHost.loadStateFile (std::string (JANGLEBOLT_ARDOUR_FIXTURE) + "/plugins/191/state1/state.ttl");
     ASSERT_NE (state, nullptr);
     lilvHost.restoreState (*dsp, state);
     lilv_state_free (state);
@@ -315,7 +328,8 @@ TEST_F (EditorHost, AnEarlierProjectRestoredBeforeTheFirstBlockGetsOnlyItsDiffer
     lilvHost.destroy (dsp);
     dsp = lilvHost.instantiate (44100.0);
     ASSERT_NE (dsp, nullptr);
-    LilvState* state = lilvHost.loadStateFile (std::string (JANGLEBOLT_ARDOUR_FIXTURE) + "/plugins/191/state1/state.ttl");
+    LilvState* state =
+        lilvHost.loadStateFile (std::string (JANGLEBOLT_ARDOUR_FIXTURE) + "/plugins/191/state1/state.ttl");
     ASSERT_NE (state, nullptr);
     lilvHost.restoreState (*dsp, state);
     lilv_state_free (state);
@@ -328,7 +342,7 @@ TEST_F (EditorHost, AnEarlierProjectRestoredBeforeTheFirstBlockGetsOnlyItsDiffer
     for (const auto& write : record.writes)
         written.push_back (write.port);
     std::sort (written.begin(), written.end());
-    EXPECT_EQ (written, (std::vector<uint32_t> { 4, 12, 13, 14 }));
+    EXPECT_EQ (written, (std::vector<uint32_t>{ 4, 12, 13, 14 }));
 }
 
 TEST_F (EditorHost, OpeningAndClosingManyTimesLeavesNothingBehind)

@@ -17,10 +17,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <thread>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <thread>
 
 // Counts the mutex locks the calling thread takes while counting; the
 // executable's definition comes before the C library's for every library it
@@ -57,7 +57,7 @@ Stereo readWav (const juce::File& file)
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
     if (reader == nullptr)
         return {};
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    juce::AudioBuffer<float> audio ((int)reader->numChannels, (int)reader->lengthInSamples);
     reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
     Stereo result;
     result.left.assign (audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples());
@@ -77,10 +77,12 @@ const Stereo& demoLoop()
 Stereo render (const juce::StringArray& options)
 {
     const auto output = juce::File::createTempFile (".wav");
-    juce::StringArray command { JANGLEBOLT_RENDER, JANGLEBOLT_DEMO_LOOP, output.getFullPathName(), "--raw", "--bits", "32" };
+    juce::StringArray command{
+        JANGLEBOLT_RENDER, JANGLEBOLT_DEMO_LOOP, output.getFullPathName(), "--raw", "--bits", "32"
+    };
     command.addArray (options);
     juce::ChildProcess process;
-    if (! process.start (command) || ! process.waitForProcessToFinish (120000) || process.getExitCode() != 0)
+    if (!process.start (command) || !process.waitForProcessToFinish (120000) || process.getExitCode() != 0)
         return {};
     auto audio = readWav (output);
     output.deleteFile();
@@ -98,13 +100,17 @@ float largestDifference (const Stereo& a, const Stereo& b)
 }
 
 /** Runs `input` from `start` for `length` frames in blocks cycling through `blocks`. */
-void play (MinimalLilvHost::Instance& instance, const Stereo& input, Stereo& output, size_t start, size_t length,
+void play (MinimalLilvHost::Instance& instance,
+           const Stereo& input,
+           Stereo& output,
+           size_t start,
+           size_t length,
            std::initializer_list<uint32_t> blocks = { 512 })
 {
     auto next = blocks.begin();
     for (size_t done = start; done < start + length;)
     {
-        const auto frames = (uint32_t) std::min<size_t> (*next, start + length - done);
+        const auto frames = (uint32_t)std::min<size_t> (*next, start + length - done);
         instance.run (input.left.data() + done, input.right.data() + done, frames, output.left, output.right);
         done += frames;
         if (++next == blocks.end())
@@ -122,13 +128,20 @@ struct PortSetting
 };
 
 const PortSetting everyPort[] = {
-    { "contact", 0.71f, "contact=0.71" },     { "tightness", 0.33f, "tightness=0.33" },
-    { "weight", 0.62f, "weight=0.62" },       { "decay", 900.0f, "decay=900" },
-    { "sensitivity", 6.0f, "sensitivity=6" }, { "tone", 0.7f, "tone=0.7" },
-    { "triggerLow", 9000.0f, "triggerLow=9000" }, { "triggerHigh", 150.0f, "triggerHigh=150" },
-    { "material", 2.0f, "material=Wood" },    { "behavior", 1.0f, "behavior=Rattle" },
-    { "mix", 0.8f, "mix=0.8" },               { "output", -3.0f, "output=-3" },
-    { "bypass", 0.0f, "bypass=off" },         { "autoGain", 0.0f, "autoGain=off" },
+    { "contact", 0.71f, "contact=0.71" },
+    { "tightness", 0.33f, "tightness=0.33" },
+    { "weight", 0.62f, "weight=0.62" },
+    { "decay", 900.0f, "decay=900" },
+    { "sensitivity", 6.0f, "sensitivity=6" },
+    { "tone", 0.7f, "tone=0.7" },
+    { "triggerLow", 9000.0f, "triggerLow=9000" },
+    { "triggerHigh", 150.0f, "triggerHigh=150" },
+    { "material", 2.0f, "material=Wood" },
+    { "behavior", 1.0f, "behavior=Rattle" },
+    { "mix", 0.8f, "mix=0.8" },
+    { "output", -3.0f, "output=-3" },
+    { "bypass", 0.0f, "bypass=off" },
+    { "autoGain", 0.0f, "autoGain=off" },
 };
 
 juce::StringArray rendererSettings()
@@ -170,7 +183,7 @@ protected:
         return output;
     }
 
-    MinimalLilvHost host { JANGLEBOLT_LV2_BUNDLE };
+    MinimalLilvHost host{ JANGLEBOLT_LV2_BUNDLE };
     std::vector<MinimalLilvHost::Instance*> instances;
 };
 
@@ -178,11 +191,12 @@ protected:
     for the renderer. */
 juce::File fixtureStateFile()
 {
-    const auto turtle = juce::File (JANGLEBOLT_ARDOUR_FIXTURE).getChildFile ("plugins/191/state1/state.ttl").loadFileAsString();
+    const auto turtle =
+        juce::File (JANGLEBOLT_ARDOUR_FIXTURE).getChildFile ("plugins/191/state1/state.ttl").loadFileAsString();
     const auto start = turtle.indexOf ("StateString> \"");
     const auto text = turtle.substring (start + 14).upToFirstOccurrenceOf ("\"", false, false);
     juce::MemoryBlock state;
-    if (start < 0 || ! state.fromBase64Encoding (text))
+    if (start < 0 || !state.fromBase64Encoding (text))
         return {};
     const auto file = juce::File::createTempFile (".state");
     file.replaceWithData (state.getData(), state.getSize());
@@ -203,7 +217,7 @@ TEST_F (MinimalHost, OffersOnlyTheUridMapAndGetsTheRenderersSoundInBlocksOfAnyLe
     // 8192 is more than the plug-in prepares when no host says: it splits.
     const auto output = renderThrough (*instance, { 1, 7, 512, 4096, 8192 });
     EXPECT_EQ (largestDifference (output, expected), 0.0f);
-    EXPECT_EQ (instance->get ("latency"), (float) latency);
+    EXPECT_EQ (instance->get ("latency"), (float)latency);
 }
 
 namespace
@@ -258,7 +272,7 @@ TEST_F (MinimalHost, ActivateStartsFromRestAfterDeactivate)
     lilv_instance_deactivate (used->lilv);
 
     lilv_instance_activate (used->lilv);
-    const Stereo silence { std::vector<float> (22050, 0.0f), std::vector<float> (22050, 0.0f) };
+    const Stereo silence{ std::vector<float> (22050, 0.0f), std::vector<float> (22050, 0.0f) };
     Stereo afterSilence;
     play (*used, silence, afterSilence, 0, silence.size());
     for (size_t i = 0; i < afterSilence.size(); ++i)
@@ -304,8 +318,10 @@ TEST_F (MinimalHost, RunTakesNoLockAndAllocatesNothing)
         instance->set (setting.symbol, setting.value);
         for (const uint32_t frames : { 0u, 3u, 8192u })
         {
-            instance->scratchLeft.assign (demoLoop().left.data() + position, demoLoop().left.data() + position + frames);
-            instance->scratchRight.assign (demoLoop().right.data() + position, demoLoop().right.data() + position + frames);
+            instance->scratchLeft.assign (demoLoop().left.data() + position,
+                                          demoLoop().left.data() + position + frames);
+            instance->scratchRight.assign (demoLoop().right.data() + position,
+                                           demoLoop().right.data() + position + frames);
             instance->outLeft.assign (frames, 0.0f);
             instance->outRight.assign (frames, 0.0f);
             lilv_instance_connect_port (instance->lilv, 0, instance->scratchLeft.data());

@@ -34,9 +34,9 @@ LV2_URID MinimalLilvHost::map (const char* uri)
 {
     for (size_t i = 0; i < uris.size(); ++i)
         if (uris[i] == uri)
-            return (LV2_URID) (i + 1);
+            return (LV2_URID)(i + 1);
     uris.emplace_back (uri);
-    return (LV2_URID) uris.size();
+    return (LV2_URID)uris.size();
 }
 
 const char* MinimalLilvHost::unmap (LV2_URID urid) const
@@ -58,7 +58,7 @@ int MinimalLilvHost::Instance::portIndex (const std::string& symbol) const
 {
     for (size_t i = 0; i < symbols.size(); ++i)
         if (symbols[i] == symbol)
-            return (int) i;
+            return (int)i;
     return -1;
 }
 
@@ -83,7 +83,7 @@ MinimalLilvHost::Instance* MinimalLilvHost::instantiate (double sampleRate)
         instance->symbols.emplace_back (lilv_node_as_string (lilv_port_get_symbol (plugin, port)));
         instance->isAudio.push_back (lilv_port_is_a (plugin, port, audioClass));
         instance->isInput.push_back (lilv_port_is_a (plugin, port, inputClass));
-        if (! instance->isAudio.back())
+        if (!instance->isAudio.back())
         {
             instance->controls[i] = std::isnan (defaults[i]) ? 0.0f : defaults[i];
             lilv_instance_connect_port (lilvInstance, i, &instance->controls[i]);
@@ -102,11 +102,8 @@ void MinimalLilvHost::destroy (Instance* instance)
     delete instance;
 }
 
-void MinimalLilvHost::Instance::run (const float* inLeft,
-                                      const float* inRight,
-                                      uint32_t frames,
-                                      std::vector<float>& left,
-                                      std::vector<float>& right)
+void MinimalLilvHost::Instance::run (
+    const float* inLeft, const float* inRight, uint32_t frames, std::vector<float>& left, std::vector<float>& right)
 {
     scratchLeft.assign (inLeft, inLeft + frames);
     scratchRight.assign (inRight, inRight + frames);
@@ -115,11 +112,11 @@ void MinimalLilvHost::Instance::run (const float* inLeft,
     int audioIn = 0, audioOut = 0;
     for (size_t i = 0; i < symbols.size(); ++i)
     {
-        if (! isAudio[i])
+        if (!isAudio[i])
             continue;
         float* buffer = isInput[i] ? (audioIn++ == 0 ? scratchLeft.data() : scratchRight.data())
                                    : (audioOut++ == 0 ? outLeft.data() : outRight.data());
-        lilv_instance_connect_port (lilv, (uint32_t) i, buffer);
+        lilv_instance_connect_port (lilv, (uint32_t)i, buffer);
     }
     lilv_instance_run (lilv, frames);
     left.insert (left.end(), outLeft.begin(), outLeft.end());
@@ -132,11 +129,11 @@ const void* portValue (const char* symbol, void* userData, uint32_t* size, uint3
 {
     auto* instance = static_cast<MinimalLilvHost::Instance*> (userData);
     const auto index = instance->portIndex (symbol);
-    if (index < 0 || instance->isAudio[(size_t) index])
+    if (index < 0 || instance->isAudio[(size_t)index])
         return nullptr;
     *size = sizeof (float);
     *type = 0; // filled in by the caller's map below
-    return &instance->controls[(size_t) index];
+    return &instance->controls[(size_t)index];
 }
 
 struct SetPortContext
@@ -150,7 +147,7 @@ void setPortValue (const char* symbol, void* userData, const void* value, uint32
     auto* context = static_cast<SetPortContext*> (userData);
     const auto index = context->instance->portIndex (symbol);
     if (index >= 0 && size == sizeof (float) && type == context->atomFloat)
-        std::memcpy (&context->instance->controls[(size_t) index], value, sizeof (float));
+        std::memcpy (&context->instance->controls[(size_t)index], value, sizeof (float));
 }
 
 struct GetPortContext
@@ -170,14 +167,23 @@ const void* getPortValue (const char* symbol, void* userData, uint32_t* size, ui
 
 LilvState* MinimalLilvHost::saveState (Instance& instance)
 {
-    GetPortContext context { &instance, map (LV2_ATOM__Float) };
-    return lilv_state_new_from_instance (plugin, instance.lilv, &mapFeature, nullptr, nullptr, nullptr, nullptr,
-                                         getPortValue, &context, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, stateFeatures);
+    GetPortContext context{ &instance, map (LV2_ATOM__Float) };
+    return lilv_state_new_from_instance (plugin,
+                                         instance.lilv,
+                                         &mapFeature,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         getPortValue,
+                                         &context,
+                                         LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                                         stateFeatures);
 }
 
 void MinimalLilvHost::restoreState (Instance& instance, const LilvState* state)
 {
-    SetPortContext context { &instance, map (LV2_ATOM__Float) };
+    SetPortContext context{ &instance, map (LV2_ATOM__Float) };
     lilv_state_restore (state, instance.lilv, setPortValue, &context, 0, stateFeatures);
 }
 
@@ -197,8 +203,8 @@ LilvState* MinimalLilvHost::loadPreset (const std::string& label)
         const LilvNode* preset = lilv_nodes_get (presets, i);
         lilv_world_load_resource (world, preset);
         LilvNodes* labels = lilv_world_find_nodes (world, preset, labelPredicate, nullptr);
-        if (labels != nullptr && lilv_nodes_size (labels) > 0
-            && label == lilv_node_as_string (lilv_nodes_get_first (labels)))
+        if (labels != nullptr && lilv_nodes_size (labels) > 0 &&
+            label == lilv_node_as_string (lilv_nodes_get_first (labels)))
             found = lilv_state_new_from_world (world, &mapFeature, preset);
         lilv_nodes_free (labels);
         if (found != nullptr)

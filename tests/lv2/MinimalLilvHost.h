@@ -28,18 +28,22 @@ public:
     struct Instance
     {
         LilvInstance* lilv = nullptr;
-        std::vector<float> controls;        // one per port, the host's values
-        std::vector<std::string> symbols;   // one per port
+        std::vector<float> controls;      // one per port, the host's values
+        std::vector<std::string> symbols; // one per port
         std::vector<bool> isAudio, isInput;
         std::vector<float> scratchLeft, scratchRight, outLeft, outRight;
 
         /** The port with this symbol, or -1. */
         int portIndex (const std::string& symbol) const;
-        void set (const std::string& symbol, float value) { controls[(size_t) portIndex (symbol)] = value; }
-        float get (const std::string& symbol) const { return controls[(size_t) portIndex (symbol)]; }
+        void set (const std::string& symbol, float value) { controls[(size_t)portIndex (symbol)] = value; }
+        float get (const std::string& symbol) const { return controls[(size_t)portIndex (symbol)]; }
 
         /** Runs one block through the plug-in and appends it to `left`/`right`. */
-        void run (const float* inLeft, const float* inRight, uint32_t frames, std::vector<float>& left, std::vector<float>& right);
+        void run (const float* inLeft,
+                  const float* inRight,
+                  uint32_t frames,
+                  std::vector<float>& left,
+                  std::vector<float>& right);
     };
 
     /** A new instance at `sampleRate`, its ports connected, controls at the
@@ -70,11 +74,11 @@ private:
     LilvWorld* world = nullptr;
     const LilvPlugin* plugin = nullptr;
     std::vector<std::string> uris;
-    LV2_URID_Map mapFeature { this, mapUri };
-    LV2_URID_Unmap unmapFeature { this, unmapUri };
-    LV2_Feature mapFeatureEntry { LV2_URID__map, &mapFeature };
+    LV2_URID_Map mapFeature{ this, mapUri };
+    LV2_URID_Unmap unmapFeature{ this, unmapUri };
+    LV2_Feature mapFeatureEntry{ LV2_URID__map, &mapFeature };
     const LV2_Feature* features[2] = { &mapFeatureEntry, nullptr };
     // lilv's own state code needs the unmap too; the plug-in is never offered it.
-    LV2_Feature unmapFeatureEntry { LV2_URID__unmap, &unmapFeature };
+    LV2_Feature unmapFeatureEntry{ LV2_URID__unmap, &unmapFeature };
     const LV2_Feature* stateFeatures[3] = { &mapFeatureEntry, &unmapFeatureEntry, nullptr };
 };

@@ -162,7 +162,8 @@ const LV2_Descriptor* loadDescriptor()
     void* library = dlopen (JANGLEBOLT_LV2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
         return nullptr;
-    const auto getDescriptor = reinterpret_cast<const LV2_Descriptor* (*) (uint32_t)> (dlsym (library, "lv2_descriptor"));
+    const auto getDescriptor =
+        reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)> (dlsym (library, "lv2_descriptor"));
     return getDescriptor != nullptr ? getDescriptor (0) : nullptr;
 }
 
@@ -198,8 +199,8 @@ TEST (HostWithoutFeatures, GetsAWorkingPlugin)
     const auto* descriptor = loadDescriptor();
     ASSERT_NE (descriptor, nullptr) << dlerror();
     const LV2_Feature* none[] = { nullptr };
-    for (const auto* const* features : { static_cast<const LV2_Feature* const*> (nullptr),
-                                         static_cast<const LV2_Feature* const*> (none) })
+    for (const auto* const* features :
+         { static_cast<const LV2_Feature* const*> (nullptr), static_cast<const LV2_Feature* const*> (none) })
     {
         auto* instance = descriptor->instantiate (descriptor, 48000.0, bundlePath().c_str(), features);
         ASSERT_NE (instance, nullptr);
@@ -267,7 +268,7 @@ TEST_P (StateTexts, AreDecodedOnlyWhenWellFormed)
     const auto& c = GetParam();
     juce::MemoryBlock state ("untouched", 9);
     EXPECT_EQ (janglebolt::lv2::decodeStateText (c.text.data(), c.text.size(), state), c.accepted);
-    if (! c.accepted)
+    if (!c.accepted)
     {
         EXPECT_EQ (state, juce::MemoryBlock ("untouched", 9));
     }
@@ -275,7 +276,8 @@ TEST_P (StateTexts, AreDecodedOnlyWhenWellFormed)
 
 TEST (StateTexts, GiveBackTheBytesThatWereEncoded)
 {
-    for (const auto& bytes : { std::string ("VC2!\x01\x00\xff<xml/>", 13), std::string (1000, '\x7f'), std::string ("ab") })
+    for (const auto& bytes :
+         { std::string ("VC2!\x01\x00\xff<xml/>", 13), std::string (1000, '\x7f'), std::string ("ab") })
     {
         const auto text = encoded (bytes);
         juce::MemoryBlock state;
@@ -287,8 +289,8 @@ TEST (StateTexts, GiveBackTheBytesThatWereEncoded)
 TEST (TurtleDecimals, ReadBackAsTheSameFloat)
 {
     const std::pair<float, const char*> cases[] = {
-        { 0.64f, "0.64" }, { 420.0f, "420.0" }, { -18.0f, "-18.0" }, { 0.0f, "0.0" }, { 18000.0f, "18000.0" },
-        { 0.35f, "0.35" }, { 79.99999237f, "79.99999" }, { 1.0e-7f, "1e-07" },
+        { 0.64f, "0.64" },       { 420.0f, "420.0" }, { -18.0f, "-18.0" },          { 0.0f, "0.0" },
+        { 18000.0f, "18000.0" }, { 0.35f, "0.35" },   { 79.99999237f, "79.99999" }, { 1.0e-7f, "1e-07" },
     };
     for (const auto& [value, text] : cases)
     {
