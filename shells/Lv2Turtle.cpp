@@ -229,12 +229,15 @@ namespace
             << "> .\n\n"
             // The editor is the processor's own, in the same library: it needs
             // the instance itself, a window to live in and the host's idle calls.
+            // It also takes part in ui:resize when a host offers it (jalv and
+            // Ardour do), but the specification deprecates it, so it is not
+            // declared.
             << "<" << uiUri << ">\n"
             << "\ta ui:X11UI ;\n"
             << "\tlv2:binary <" << binaryName << "> ;\n"
             << "\tlv2:requiredFeature ui:idleInterface , ui:parent , <http://lv2plug.in/ns/ext/instance-access> ;\n"
-            << "\tlv2:optionalFeature ui:resize , ui:touch ;\n"
-            << "\tlv2:extensionData ui:idleInterface , ui:resize .\n\n";
+            << "\tlv2:optionalFeature ui:touch ;\n"
+            << "\tlv2:extensionData ui:idleInterface .\n\n";
         for (int p = 0; p < numFactoryPresets; ++p)
             out << "<" << presetUri (p) << ">\n"
                 << "\ta pset:Preset ;\n"
