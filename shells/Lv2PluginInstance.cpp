@@ -59,7 +59,7 @@ PluginInstance::PluginInstance (double rate, const LV2_Feature* const* features)
         value.store (std::numeric_limits<float>::quiet_NaN());
 
     if (const auto hostMax = readHostMaxBlockLength (features); hostMax != 0)
-        maxBlock = (int)hostMax;
+        maxBlock = (int)std::min<uint32_t> (hostMax, (uint32_t)largestPreparedBlock);
 
     uridMap = findUridMap (features);
     if (uridMap != nullptr && uridMap->map != nullptr)

@@ -43,6 +43,9 @@ class PluginInstance
 public:
     /** Block length prepared when the host gives none. */
     static constexpr int defaultMaxBlock = 4096;
+    /** The most ever prepared: run() splits longer blocks anyway, and a host
+        announcing a million frames should not cost the memory for them. */
+    static constexpr int largestPreparedBlock = 8192;
 
     PluginInstance (double sampleRate, const LV2_Feature* const* features);
     ~PluginInstance();

@@ -143,6 +143,7 @@ const OptionsCase optionsCases[] = {
     { "the maximum before the nominal length",
       { { nominalLength, atomInt, Width::int32, 64 }, { maxLength, atomInt, Width::int32, 8192 } },
       8192 },
+    { "a million frames, the most taken", { { maxLength, atomInt, Width::int32, 1 << 20 } }, 1u << 20 },
     { "a value too large for a block", { { maxLength, atomInt, Width::int64, 1LL << 40 } }, 0 },
     { "a negative atom:Long", { { maxLength, atomLong, Width::int64, -1 } }, 0 },
     { "a maximum of zero samples", { { maxLength, atomInt, Width::int64, 0 } }, 0 },
