@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <stdexcept>
 
 namespace juce
 {
@@ -39,10 +38,16 @@ EditorInstance::EditorInstance (PluginInstance& pluginIn,
     // the editor lives: it calls everything here and every idle.
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
-    window = std::make_unique<EditorWindow>();
+    // One editor per instance: a second one asked for while the first is
+    // open (a host showing it twice) is refused, and the host shows its own
+    // controls there.
+    if (processor.getActiveEditor() != nullptr)
+        return;
     editor.reset (processor.createEditorIfNeeded());
     if (editor == nullptr)
-        throw std::runtime_error ("no editor");
+        return;
+
+    window = std::make_unique<EditorWindow>();
 
     window->setOpaque (true);
     window->setSize (editor->getWidth(), editor->getHeight());
@@ -68,7 +73,7 @@ EditorInstance::~EditorInstance()
 
 LV2UI_Widget EditorInstance::getWidget() const
 {
-    return window->getWindowHandle();
+    return window != nullptr ? window->getWindowHandle() : nullptr;
 }
 
 bool EditorInstance::onInterfaceThread()

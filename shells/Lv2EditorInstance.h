@@ -39,6 +39,8 @@ public:
                     const LV2UI_Touch* hostTouch);
     ~EditorInstance() override;
 
+    /** The editor's window for the host to embed; null when no editor could
+        be made (then the instance is to be deleted at once). */
     LV2UI_Widget getWidget() const;
 
     /** A port's value as the host holds it. */

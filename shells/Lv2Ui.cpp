@@ -70,6 +70,11 @@ namespace
                                     static_cast<const LV2UI_Resize*> (findFeature (features, LV2_UI__resize)),
                                     static_cast<const LV2UI_Touch*> (findFeature (features, LV2_UI__touch)));
             *widget = editor->getWidget();
+            if (*widget == nullptr)
+            {
+                delete editor;
+                return nullptr;
+            }
             return editor;
         }
         catch (...)

@@ -345,6 +345,28 @@ TEST_F (EditorHost, AnEarlierProjectRestoredBeforeTheFirstBlockGetsOnlyItsDiffer
     EXPECT_EQ (written, (std::vector<uint32_t>{ 4, 12, 13, 14 }));
 }
 
+TEST_F (EditorHost, ASecondEditorForTheSameInstanceIsRefused)
+{
+    openEditor();
+    pump (200);
+    const auto first = editor;
+    LV2UI_Widget widget = nullptr;
+    auto* second = ui->instantiate (
+        ui,
+        "https://pellmoorworks.com/plugins/janglebolt",
+        JANGLEBOLT_LV2_BUNDLE,
+        [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {},
+        this,
+        &widget,
+        featureList.data());
+    EXPECT_EQ (second, nullptr);
+    // The first goes on working.
+    editor = first;
+    click (914 + 122, 319 + 17);
+    pump (300);
+    EXPECT_EQ (record.writesTo (materialPort), 1);
+}
+
 TEST_F (EditorHost, OpeningAndClosingManyTimesLeavesNothingBehind)
 {
     for (int i = 0; i < 3; ++i)
