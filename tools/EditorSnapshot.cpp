@@ -14,7 +14,6 @@ juce::Result playThrough (JangleboltProcessor& processor, const juce::File& audi
     if (auto probe = render::openRenderInput (audio, false, input); probe.failed())
         return probe;
 
-    auto& reader = input.reader;
     const double sampleRate = input.sampleRate;
     const int channels = input.channels;
     const juce::int64 length = input.heldLength;
@@ -36,8 +35,8 @@ juce::Result playThrough (JangleboltProcessor& processor, const juce::File& audi
     {
         const int count = (int)std::min<juce::int64> (blockSize, length - position);
         buffer.setSize (channels, count, false, false, true);
-        if (!reader->read (&buffer, 0, count, position, true, channels > 1))
-            return juce::Result::fail ("reading " + audio.getFullPathName() + " failed");
+        if (auto read = input.read (buffer, count, position); read.failed())
+            return read;
         processor.processBlock (buffer, midi);
     }
     return juce::Result::ok();

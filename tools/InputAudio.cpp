@@ -1,10 +1,8 @@
 #include "InputAudio.h"
 
+#include "FlacInputReader.h"
 #include "InputFormats.h"
-
-#if JUCE_USE_FLAC
- #include <FLAC/stream_decoder.h>
-#endif
+#include "WatchedInputStream.h"
 
 #include <cerrno>
 #include <cmath>
@@ -16,37 +14,9 @@ namespace janglebolt::render
 
 namespace
 {
-    /** Passes reads through and remembers whether one came back short, which
-        is how a read past the file's end shows: the readers fill the rest
-        with zeros and report success. */
-    class ShortReadWatcher final : public juce::InputStream
-    {
-    public:
-        explicit ShortReadWatcher (std::unique_ptr<juce::InputStream> sourceStream)
-            : source (std::move (sourceStream)) {}
-
-        juce::int64 getTotalLength() override { return source->getTotalLength(); }
-        bool isExhausted() override { return source->isExhausted(); }
-        juce::int64 getPosition() override { return source->getPosition(); }
-        bool setPosition (juce::int64 position) override { return source->setPosition (position); }
-
-        int read (void* destination, int bytes) override
-        {
-            const int got = source->read (destination, bytes);
-            if (got < bytes)
-                cameShort = true;
-            return got;
-        }
-
-        bool cameShort = false;
-
-    private:
-        std::unique_ptr<juce::InputStream> source;
-    };
-
     /** Whether frame `index` is in the file whole. Only for formats that
         store frames one after another at a fixed size (WAV, AIFF). */
-    bool frameIsWhole (juce::AudioFormatReader& reader, ShortReadWatcher& watcher, juce::int64 index)
+    bool frameIsWhole (juce::AudioFormatReader& reader, WatchedInputStream& watcher, juce::int64 index)
     {
         int first = 0, second = 0;
         int* const destinations[] = { &first, &second };
@@ -57,7 +27,7 @@ namespace
     /** The whole frames present: the largest n whose frame n-1 reads whole.
         Frames sit at increasing offsets, so a binary search needs about 32
         one-frame reads even for a header that announces billions. */
-    juce::int64 wholeFramesOfFixedSize (juce::AudioFormatReader& reader, ShortReadWatcher& watcher, juce::int64 announced)
+    juce::int64 wholeFramesOfFixedSize (juce::AudioFormatReader& reader, WatchedInputStream& watcher, juce::int64 announced)
     {
         if (announced <= 0 || frameIsWhole (reader, watcher, announced - 1))
             return std::max<juce::int64> (0, announced);
@@ -74,70 +44,48 @@ namespace
         return low;
     }
 
-#if JUCE_USE_FLAC
-    /** FLAC frames vary in size and carry checksums, so what a FLAC file holds
-        is found by decoding it: the samples of every frame that decodes
-        cleanly. A frame that fails its checksum is decoded as silence by
-        libFLAC; it is not counted. */
-    struct FlacCount
-    {
-        juce::int64 samples = 0;
-        bool nextFrameIsBad = false;
+    enum class Container { none, wav, aiff, flac };
 
-        static FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
-                                                     const FLAC__int32* const*, void* context)
-        {
-            auto& count = *static_cast<FlacCount*> (context);
-            if (! count.nextFrameIsBad)
-                count.samples += (juce::int64) frame->header.blocksize;
-            count.nextFrameIsBad = false;
-            return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
-        }
-
-        static void error (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* context)
-        {
-            if (status == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH)
-                static_cast<FlacCount*> (context)->nextFrameIsBad = true;
-        }
-    };
-
-    juce::int64 decodableFlacSamples (const juce::File& file)
-    {
-        std::unique_ptr<FLAC__StreamDecoder, decltype (&FLAC__stream_decoder_delete)> decoder (FLAC__stream_decoder_new(),
-                                                                                              &FLAC__stream_decoder_delete);
-        if (decoder == nullptr)
-            return 0;
-
-        FlacCount count;
-        if (FLAC__stream_decoder_init_file (decoder.get(), file.getFullPathName().toRawUTF8(), &FlacCount::write,
-                                            nullptr, &FlacCount::error, &count)
-            != FLAC__STREAM_DECODER_INIT_STATUS_OK)
-            return 0;
-
-        FLAC__stream_decoder_process_until_end_of_stream (decoder.get());
-        FLAC__stream_decoder_finish (decoder.get());
-        return count.samples;
-    }
-#endif
-
-    /** The container a file claims to be, from its first bytes; empty when
-        it claims none. Lets a cut or broken header be told from a file that
-        is not audio at all. */
-    juce::String claimedFormat (const juce::File& file)
+    /** The container a file claims to be, from its first bytes. The reader
+        is chosen by it: offered to every reader in turn, a WAV or AIFF file
+        whose header its own reader refuses would reach libFLAC, which
+        searches a whole file for a FLAC stream and would take one found
+        inside another file's chunk as the file's audio. */
+    Container containerOf (const juce::File& file)
     {
         juce::FileInputStream in (file);
-        char head[12] = {};
+        unsigned char head[12] = {};
         if (! in.openedOk() || in.read (head, (int) sizeof (head)) < 4)
-            return {};
+            return Container::none;
 
-        const juce::String riff (head, 4), kind (head + 8, 4);
-        if ((riff == "RIFF" || riff == "RF64") && kind == "WAVE")
-            return "WAV";
-        if (riff == "FORM" && (kind == "AIFF" || kind == "AIFC"))
-            return "AIFF";
-        if (riff == "fLaC")
-            return "FLAC";
-        return {};
+        const auto at = [&head] (int offset, const char* id) { return std::memcmp (head + offset, id, 4) == 0; };
+        if ((at (0, "RIFF") || at (0, "RF64")) && at (8, "WAVE"))
+            return Container::wav;
+        if (at (0, "FORM") && (at (8, "AIFF") || at (8, "AIFC")))
+            return Container::aiff;
+        if (at (0, "fLaC"))
+            return Container::flac;
+
+        // Taggers put an ID3v2 tag in front of some FLAC files; the stream
+        // must start right after it (or after its footer).
+        if (std::memcmp (head, "ID3", 3) == 0 && (head[6] | head[7] | head[8] | head[9]) < 0x80)
+        {
+            const auto tagLength = 10 + (((juce::int64) head[6] << 21) | (head[7] << 14) | (head[8] << 7) | head[9]);
+            const bool hasFooter = (head[5] & 0x10) != 0;
+            for (const auto offset : { tagLength, tagLength + 10 })
+            {
+                char id[4] = {};
+                if ((offset == tagLength || hasFooter) && in.setPosition (offset) && in.read (id, 4) == 4
+                    && std::memcmp (id, "fLaC", 4) == 0)
+                    return Container::flac;
+            }
+        }
+        return Container::none;
+    }
+
+    const char* containerName (Container container)
+    {
+        return container == Container::wav ? "WAV" : container == Container::aiff ? "AIFF" : "FLAC";
     }
 } // namespace
 
@@ -230,19 +178,42 @@ juce::String describeSeconds (double seconds)
     return text;
 }
 
-juce::String InputAudio::damageReport (const juce::File& file) const
+juce::String InputAudio::damageReport (const juce::File& input) const
 {
-    return file.getFullPathName() + " is damaged: its header announces " + describeSeconds ((double) announcedLength / sampleRate)
+    return input.getFullPathName() + " is damaged: its header announces " + describeSeconds ((double) announcedLength / sampleRate)
            + " s, it holds " + describeSeconds ((double) heldLength / sampleRate) + " s";
+}
+
+juce::Result InputAudio::read (juce::AudioBuffer<float>& buffer, int count, juce::int64 position)
+{
+    const bool done = reader != nullptr && reader->read (&buffer, 0, count, position, true, channels > 1);
+    if (readingStalled != nullptr && readingStalled())
+        return juce::Result::fail (file.getFullPathName() + " is damaged: reading it stopped making progress at "
+                                   + describeSeconds ((double) position / sampleRate) + " s");
+    if (! done)
+        return juce::Result::fail ("reading " + file.getFullPathName() + " failed");
+    return juce::Result::ok();
 }
 
 juce::Result openInputAudio (const juce::File& file, InputAudio& audio)
 {
     audio = {};
+    audio.file = file;
     const auto path = file.getFullPathName();
 
     if (! file.existsAsFile())
         return juce::Result::fail ("cannot read " + path + ": no such file");
+
+    const auto container = containerOf (file);
+    const auto notAudio = [&path] {
+        return juce::Result::fail ("cannot read " + path + ": not a " + juce::String (inputFormatNames) + " audio file");
+    };
+    if (container == Container::none)
+        return notAudio();
+   #if ! JUCE_USE_FLAC
+    if (container == Container::flac)
+        return notAudio();
+   #endif
 
     if (const auto problem = wavHeaderProblem (file))
         return juce::Result::fail (path + *problem);
@@ -251,23 +222,40 @@ juce::Result openInputAudio (const juce::File& file, InputAudio& audio)
     if (stream == nullptr)
         return juce::Result::fail ("cannot read " + path + ": " + juce::String (std::strerror (errno)));
 
-    auto watcher = std::make_unique<ShortReadWatcher> (std::move (stream));
+    auto watcher = std::make_unique<WatchedInputStream> (std::move (stream), WatchedInputStream::budgetFor (file.getSize()));
     auto* watched = watcher.get();
 
-    juce::AudioFormatManager formats;
-    formats.registerFormat (new juce::WavAudioFormat(), true);
-    formats.registerFormat (new juce::AiffAudioFormat(), false);
    #if JUCE_USE_FLAC
-    formats.registerFormat (new juce::FlacAudioFormat(), false);
+    FlacInputReader* flac = nullptr;
    #endif
-    audio.reader.reset (formats.createReaderFor (std::move (watcher)));
+    switch (container)
+    {
+        case Container::wav:
+            audio.reader.reset (juce::WavAudioFormat().createReaderFor (watcher.release(), true));
+            break;
+        case Container::aiff:
+            audio.reader.reset (juce::AiffAudioFormat().createReaderFor (watcher.release(), true));
+            break;
+        case Container::flac:
+        case Container::none:
+           #if JUCE_USE_FLAC
+            if (auto opened = std::make_unique<FlacInputReader> (watcher.release()); opened->opened())
+            {
+                flac = opened.get();
+                audio.reader = std::move (opened);
+            }
+           #endif
+            break;
+    }
 
     if (audio.reader == nullptr)
-    {
-        if (const auto claimed = claimedFormat (file); claimed.isNotEmpty())
-            return juce::Result::fail (path + " is damaged: its " + claimed + " header cannot be read");
-        return juce::Result::fail ("cannot read " + path + ": not a " + juce::String (inputFormatNames) + " audio file");
-    }
+        return juce::Result::fail (path + " is damaged: its " + containerName (container) + " header cannot be read");
+
+   #if JUCE_USE_FLAC
+    audio.readingStalled = [watched, flac] { return watched->overBudget || (flac != nullptr && flac->stalled()); };
+   #else
+    audio.readingStalled = [watched] { return watched->overBudget; };
+   #endif
 
     auto& reader = *audio.reader;
     if (reader.numChannels < 1 || reader.numChannels > 2)
@@ -276,16 +264,10 @@ juce::Result openInputAudio (const juce::File& file, InputAudio& audio)
     if (! (reader.sampleRate >= 1000.0 && reader.sampleRate <= 1536000.0))
         return juce::Result::fail (path + " has an unsupported sample rate of " + juce::String (reader.sampleRate) + " Hz");
 
-   #if JUCE_USE_FLAC
-    const bool isFlac = reader.getFormatName() == juce::FlacAudioFormat().getFormatName();
-   #else
-    const bool isFlac = false;
-   #endif
-
     // The framework's WAV and AIFF readers decode 8, 16, 24 and 32-bit samples
     // only: other sizes would come out as silence, and a frame larger than
     // their read buffer never advances (a hang).
-    if (const auto bits = reader.bitsPerSample; ! isFlac && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+    if (const auto bits = reader.bitsPerSample; container != Container::flac && bits != 8 && bits != 16 && bits != 24 && bits != 32)
     {
         // The header's field has 16 bits; the AIFF reader reads it as signed.
         const auto headerBits = bits >= 0xffff0000u ? bits & 0xffffu : bits;
@@ -294,15 +276,21 @@ juce::Result openInputAudio (const juce::File& file, InputAudio& audio)
 
     audio.sampleRate = reader.sampleRate;
     audio.channels = (int) reader.numChannels;
-    audio.announcedLength = std::max<juce::int64> (0, reader.lengthInSamples);
 
    #if JUCE_USE_FLAC
-    if (isFlac)
-        audio.heldLength = std::min (audio.announcedLength, decodableFlacSamples (file));
-    else
+    if (flac != nullptr)
+    {
+        // FLAC frames vary in size and carry checksums, so what a FLAC file
+        // holds is found by decoding it (this may also settle its length).
+        const auto clean = flac->countCleanSamples();
+        audio.announcedLength = std::max<juce::int64> (0, reader.lengthInSamples);
+        audio.heldLength = std::min (audio.announcedLength, clean);
+        return juce::Result::ok();
+    }
    #endif
-        audio.heldLength = wholeFramesOfFixedSize (reader, *watched, audio.announcedLength);
 
+    audio.announcedLength = std::max<juce::int64> (0, reader.lengthInSamples);
+    audio.heldLength = wholeFramesOfFixedSize (reader, *watched, audio.announcedLength);
     return juce::Result::ok();
 }
 

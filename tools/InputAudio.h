@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
 #include <memory>
 
 namespace janglebolt::render
@@ -23,8 +24,18 @@ struct InputAudio
 
     bool isDamaged() const { return heldLength < announcedLength; }
 
+    /** Reads `count` frames from `position` into the start of `buffer`. Fails
+        with a message naming the file when the reader fails, or when it
+        stops making progress on a damaged file: every read ends. */
+    [[nodiscard]] juce::Result read (juce::AudioBuffer<float>& buffer, int count, juce::int64 position);
+
     /** "FILE is damaged: its header announces 4.0 s, it holds 0.005 s" */
     juce::String damageReport (const juce::File& file) const;
+
+    /** The file opened, for messages. */
+    juce::File file;
+    /** Whether reading went on without getting further; set by openInputAudio. */
+    std::function<bool()> readingStalled;
 };
 
 /** Opens a WAV, AIFF or FLAC file, checks that it can be processed (channels,

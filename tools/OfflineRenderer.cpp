@@ -130,7 +130,6 @@ juce::Result renderFile (const RenderOptions& options,
                          RenderSummary& summary,
                          const std::function<void (double)>& progress)
 {
-    auto& reader = input.reader;
     const double sampleRate = input.sampleRate;
     const int channels = input.channels;
     // What the file really holds, never what its header claims: a read past
@@ -201,8 +200,8 @@ juce::Result renderFile (const RenderOptions& options,
         if (position < inputLength)
         {
             const int available = (int) std::min<juce::int64> (length, inputLength - position);
-            if (! reader->read (&buffer, 0, available, position, true, channels > 1))
-                return juce::Result::fail ("reading " + options.input.getFullPathName() + " failed");
+            if (auto read = input.read (buffer, available, position); read.failed())
+                return read;
 
             for (int ch = 0; ch < channels; ++ch)
                 summary.inputPeak[(size_t) ch] = std::max (summary.inputPeak[(size_t) ch], buffer.getMagnitude (ch, 0, available));

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     for (juce::int64 position = 0; position < frames; position += 512)
     {
         const int count = (int) std::min<juce::int64> (512, frames - position);
-        check (audio.reader->read (&block, 0, count, position, true, audio.channels > 1), "held frames read");
+        check (audio.read (block, count, position).wasOk(), "held frames read");
     }
     return 0;
 }

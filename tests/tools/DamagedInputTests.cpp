@@ -365,3 +365,130 @@ TEST_F (DamagedInput, ABatchNamesEachDamagedFileAndRendersTheOthers)
         EXPECT_EQ (outDir.findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
     }
 }
+
+namespace
+{
+/** Inputs that fuzzing found to hang, crash or mislead the renderer, kept
+    with the fuzzer's seeds (tests/fuzz/seeds/audiofile/found-*). */
+struct Finding
+{
+    const char* fileName;
+    /** What the refusal says after the file's path. */
+    const char* message;
+    /** Frames rendered with --accept-damaged; -1 when even then it is refused. */
+    int heldFrames;
+};
+
+const std::vector<Finding>& findings()
+{
+    static const std::vector<Finding> table {
+        { "found-aiff-sample-size-of-49704-bits.aiff", " has an unsupported sample size of 49704 bits", -1 },
+        { "found-format-chunk-of-20294-channels.wav", " has 20294 channels; only mono and stereo are supported", -1 },
+        // A RIFF file whose format chunk no reader takes, with a FLAC stream
+        // in a later chunk: once read as that stream, which never ended.
+        { "found-flac-stream-inside-a-broken-wav-header.wav", " is damaged: its WAV header cannot be read", -1 },
+        // The same inside an IFF file that is no AIFF.
+        { "found-flac-stream-inside-an-iff-file.aiff", ": not a WAV, AIFF or FLAC audio file", -1 },
+        // That FLAC stream alone: its seek table points 3.6e17 bytes into a
+        // 1.5 KB file, and the framework's reader seeked there for ever.
+        { "found-flac-seek-table-beyond-the-file.flac", " is damaged: its header announces 1558264.8 s, it holds 0.029 s", 1280 },
+    };
+    return table;
+}
+
+const juce::File findingsFolder { JANGLEBOLT_AUDIO_FINDINGS_DIR };
+
+/** Well above what any of them takes (milliseconds), well below a hang. */
+constexpr int deadlineSeconds = 60;
+} // namespace
+
+TEST (FuzzerFindings, EveryFindingIsInTheTable)
+{
+    const auto files = findingsFolder.findChildFiles (juce::File::findFiles, false, "found-*");
+    ASSERT_FALSE (files.isEmpty()) << findingsFolder.getFullPathName();
+    for (const auto& file : files)
+        EXPECT_TRUE (std::any_of (findings().begin(), findings().end(), [&] (const Finding& f) { return file.getFileName() == f.fileName; }))
+            << file.getFileName() << " has no row in findings()";
+}
+
+TEST (FuzzerFindings, EachEndsAtOnceWithOrWithoutAcceptDamaged)
+{
+    const auto folder = juce::File::createTempFile ("fuzzer-findings");
+    ASSERT_TRUE (folder.createDirectory());
+    const int tail = 4410; // --tail 0.1
+
+    for (const auto& f : findings())
+    {
+        const auto input = findingsFolder.getChildFile (f.fileName);
+        ASSERT_TRUE (input.existsAsFile()) << input.getFullPathName();
+
+        for (const bool accept : { false, true })
+        {
+            SCOPED_TRACE (juce::String (f.fileName) + (accept ? " --accept-damaged" : ""));
+            const auto output = folder.getChildFile ("out.wav");
+            output.deleteFile();
+            juce::StringArray arguments { input.getFullPathName(), output.getFullPathName(), "--tail", "0.1" };
+            if (accept)
+                arguments.add ("--accept-damaged");
+            const auto run = runToolWithin (deadlineSeconds, arguments);
+            EXPECT_TRUE (run.output.contains (input.getFullPathName() + f.message)) << run.output;
+
+            if (accept && f.heldFrames >= 0)
+            {
+                ASSERT_EQ (run.exitCode, 0) << run.output;
+                EXPECT_EQ (readAudio (output).getNumSamples(), f.heldFrames + tail);
+            }
+            else
+            {
+                EXPECT_EQ (run.exitCode, 2) << run.output;
+                EXPECT_FALSE (output.exists());
+            }
+        }
+    }
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
+    folder.deleteRecursively();
+}
+
+TEST (FuzzerFindings, ABatchOfThemEndsAndRendersTheRest)
+{
+    const auto folder = juce::File::createTempFile ("fuzzer-findings-batch");
+    const auto inputs = folder.getChildFile ("in");
+    ASSERT_TRUE (inputs.createDirectory());
+    for (const auto& f : findings())
+        ASSERT_TRUE (findingsFolder.getChildFile (f.fileName).copyFileTo (inputs.getChildFile (f.fileName)));
+    writeWav (inputs.getChildFile ("good.wav"), makeSignal (2, 4410, rate), rate);
+
+    for (const bool accept : { false, true })
+    {
+        SCOPED_TRACE (accept ? "--accept-damaged" : "refusing");
+        const auto outDir = folder.getChildFile (accept ? "accepted" : "refused");
+        juce::StringArray arguments { inputs.getFullPathName(), "--out-dir", outDir.getFullPathName(), "-j", "2" };
+        if (accept)
+            arguments.add ("--accept-damaged");
+        const auto run = runToolWithin (deadlineSeconds, arguments);
+        EXPECT_EQ (run.exitCode, 2) << run.output;
+
+        std::map<juce::String, juce::var> lines;
+        for (const auto& line : juce::StringArray::fromLines (run.output))
+            if (line.startsWith ("{"))
+                if (const auto parsed = juce::JSON::parse (line); parsed.isObject())
+                    lines[juce::File (parsed["input"].toString()).getFileName()] = parsed;
+
+        ASSERT_EQ (lines.size(), findings().size() + 1) << run.output;
+        EXPECT_TRUE ((bool) lines["good.wav"]["ok"]) << run.output;
+        EXPECT_TRUE (outDir.getChildFile ("good.wav").existsAsFile());
+
+        for (const auto& f : findings())
+        {
+            SCOPED_TRACE (f.fileName);
+            const bool renders = accept && f.heldFrames >= 0;
+            const auto result = outDir.getChildFile (juce::File (f.fileName).getFileNameWithoutExtension() + ".wav");
+            EXPECT_EQ ((bool) lines[f.fileName]["ok"], renders) << run.output;
+            EXPECT_EQ (result.existsAsFile(), renders);
+            const auto said = renders ? lines[f.fileName]["warning"].toString() : lines[f.fileName]["error"].toString();
+            EXPECT_TRUE (said.contains (inputs.getChildFile (f.fileName).getFullPathName() + f.message)) << run.output;
+        }
+        EXPECT_EQ (outDir.findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
+    }
+    folder.deleteRecursively();
+}

@@ -20,6 +20,15 @@ inline ToolRun runTool (const juce::StringArray& arguments)
     return tooltest::runProgram (JANGLEBOLT_RENDER_TOOL, arguments);
 }
 
+/** The renderer under a deadline: a read that never ends shows as the exit
+    status of timeout (124, or 137 once killed), not as a test that never ends. */
+inline ToolRun runToolWithin (int seconds, const juce::StringArray& arguments)
+{
+    juce::StringArray command { "--kill-after=5", juce::String (seconds), JANGLEBOLT_RENDER_TOOL };
+    command.addArray (arguments);
+    return tooltest::runProgram ("/usr/bin/timeout", command);
+}
+
 inline void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate, int bits = 32)
 {
     file.deleteFile();

@@ -77,6 +77,21 @@ TEST_F (SnapshotTool, RefusesBadCommandLinesWithTheRenderersExitCodes)
     EXPECT_FALSE (folder.getChildFile ("out.png").exists());
 }
 
+TEST_F (SnapshotTool, PlaysNoInputThatFuzzingFoundAndEnds)
+{
+    // Damaged files the renderer refuses; the tool plays only what it may render.
+    const auto findings = juce::File (JANGLEBOLT_AUDIO_FINDINGS_DIR).findChildFiles (juce::File::findFiles, false, "found-*");
+    ASSERT_FALSE (findings.isEmpty());
+    for (const auto& finding : findings)
+    {
+        const auto run = tooltest::runProgram ("/usr/bin/timeout", { "--kill-after=5", "60", JANGLEBOLT_SNAPSHOT_TOOL, path ("out.png"),
+                                                                     "--input", finding.getFullPathName() });
+        EXPECT_EQ (run.exitCode, 2) << finding.getFileName() << "\n" << run.output;
+        EXPECT_TRUE (run.output.contains (finding.getFullPathName())) << run.output;
+    }
+    EXPECT_FALSE (folder.getChildFile ("out.png").exists());
+}
+
 TEST_F (SnapshotTool, DrawsTheEditorAtTheAskedSizeAndPalette)
 {
     const auto out = folder.getChildFile ("editor.png");

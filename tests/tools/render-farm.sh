@@ -6,12 +6,14 @@
 #   norender   a PATH without any renderer
 #   liar       a renderer that answers --version right but damages its results
 # Inputs carry the names musicians and file systems allow.
-#   render-farm.sh FARM RENDERER_DIR
+#   render-farm.sh FARM RENDERER_DIR FINDINGS_DIR
+# (FINDINGS_DIR: the inputs fuzzing found, tests/fuzz/seeds/audiofile)
 # Exit 77 (skipped) when sshd, parallel or rsync is not installed.
 set -euo pipefail
 
 farm="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 tools="$(cd "$2" && pwd)"
+findings="$(cd "$3" && pwd)"
 for tool in /usr/sbin/sshd parallel rsync ssh ssh-keygen; do
     command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -181,6 +183,26 @@ grep -q "^FAILED .*more/take 1.wav: the output damaged/take 1.wav is already wri
 grep -qx "janglebolt-render-farm: not rendered: more/broken (take 2).wav" damaged.err || fail "stderr does not name the damaged input"
 [ "$(grep -c 'not rendered' damaged.err)" = 2 ] || fail "stderr names the wrong files: $(cat damaged.err)"
 cmp_outputs damaged "${names[@]}"
+
+# --- inputs fuzzing found, once read for ever: each ends, the rest kept -----
+# Even with --accept-damaged a worker must come back from each of them.
+mkdir found
+cp "$findings"/found-* found/
+status=0
+"$farm" --machines machines --out-dir found-out -j 2 "${sound[@]}" --accept-damaged input found > found.out 2> found.err || status=$?
+[ "$status" = 2 ] || fail "the inputs fuzzing found gave exit status $status: $(cat found.out found.err)"
+for finding in found/*; do
+    name="$(basename "$finding")"
+    case "$name" in
+        *.flac) # a FLAC stream that holds 0.029 s: rendered as far as it goes
+            grep -q "^rendered .* found/$name -> " found.out || fail "$name was not rendered: $(cat found.out)"
+            [ -f "found-out/${name%.*}.wav" ] || fail "$name has no result" ;;
+        *)
+            grep -q "^FAILED .* found/$name: janglebolt-render: .*found/$name" found.out || fail "$name is not named: $(cat found.out)"
+            [ ! -e "found-out/${name%.*}.wav" ] || fail "$name left a result" ;;
+    esac
+done
+cmp_outputs found-out "${names[@]}"
 
 # --- a remote without the renderer: named before anything starts ----------
 printf ':\nnorender\n' > machines-norender
