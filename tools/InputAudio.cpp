@@ -150,12 +150,93 @@ namespace
                 if (channels < 1 || channels > 2)
                     return " has " + juce::String (channels) + " channels; only mono and stereo are supported";
             }
+            else if ((id == "bext" || id == "smpl" || id == "inst" || id == "INST" || id == "cue ")
+                     && (juce::int64) length > in.getTotalLength() - in.getPosition())
+            {
+                // That reader allocates these chunks whole before it reads
+                // them: a length beyond the file would ask for gigabytes.
+                return juce::String (" is damaged: its WAV header cannot be read");
+            }
             else if (id == "data" && rf64 && rf64DataLength > 0)
             {
                 chunkEnd = in.getPosition() + rf64DataLength + (rf64DataLength & 1);
             }
 
             if (! in.setPosition (chunkEnd))
+                break;
+        }
+        return std::nullopt;
+    }
+} // namespace
+
+namespace
+{
+    /** The same for an AIFF header. The framework's AIFF reader takes the
+        counts of its marker and comment chunks from the file and reads that
+        many entries, past the chunk's end and the file's, keeping three
+        strings for each: a few bytes claiming 65535 comments cost a second,
+        and a file of such chunks minutes. It also allocates an instrument
+        chunk whole before reading it. The chunks are walked as that reader
+        walks them. */
+    std::optional<juce::String> aiffHeaderProblem (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
+            return std::nullopt;
+
+        const auto chunkId = [&in] { char id[4] = {}; in.read (id, 4); return juce::String (id, 4); };
+        if (chunkId() != "FORM")
+            return std::nullopt;
+        const auto formLength = in.readIntBigEndian();
+        const auto end = in.getPosition() + formLength;
+        if (const auto kind = chunkId(); kind != "AIFF" && kind != "AIFC")
+            return std::nullopt;
+
+        const juce::String damaged (" is damaged: its AIFF header cannot be read");
+        bool hasVersion = false, hasData = false, hasCommon = false;
+
+        while (in.getPosition() < end)
+        {
+            const auto id = chunkId();
+            const auto length = (juce::uint32) in.readIntBigEndian();
+            const auto chunkStart = in.getPosition();
+            const auto chunkEnd = chunkStart + (juce::int64) length;
+
+            if (id == "FVER")
+            {
+                hasVersion = true;
+                if (const auto version = in.readIntBigEndian(); version != 0 && version != (int) 0xa2805140)
+                    break; // where that reader stops reading the header
+            }
+            else if (id == "COMM")
+            {
+                hasCommon = true;
+            }
+            else if (id == "SSND")
+            {
+                hasData = true;
+            }
+            else if (id == "MARK" || id == "COMT")
+            {
+                // Each marker and each comment takes at least 8 bytes of
+                // the chunk, and of the file.
+                const auto count = (juce::uint16) in.readShortBigEndian();
+                const auto held = std::min<juce::int64> (length, in.getTotalLength() - chunkStart);
+                if (held < 2 || (juce::int64) count * 8 > held - 2)
+                    return damaged;
+            }
+            else if (id == "INST")
+            {
+                if ((juce::int64) length > in.getTotalLength() - chunkStart)
+                    return damaged;
+            }
+            else if (id != "basc" && id != "cate"
+                     && ((hasVersion && hasData && hasCommon) || chunkEnd < in.getPosition() || in.isExhausted()))
+            {
+                break;
+            }
+
+            if (! in.setPosition (chunkEnd + (chunkEnd & 1)))
                 break;
         }
         return std::nullopt;
@@ -215,7 +296,7 @@ juce::Result openInputAudio (const juce::File& file, InputAudio& audio)
         return notAudio();
    #endif
 
-    if (const auto problem = wavHeaderProblem (file))
+    if (const auto problem = container == Container::wav ? wavHeaderProblem (file) : aiffHeaderProblem (file))
         return juce::Result::fail (path + *problem);
 
     auto stream = file.createInputStream();

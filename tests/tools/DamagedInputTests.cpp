@@ -104,6 +104,47 @@ juce::MemoryBlock rf64WithHugeSizes()
     return out.getMemoryBlock();
 }
 
+/** An AIFF file with a chunk inserted after its COMM chunk. */
+juce::MemoryBlock aiffWithChunkAfterCommon (const juce::MemoryBlock& bytes, const char* id, const juce::MemoryBlock& body,
+                                           uint32_t declaredLength)
+{
+    const auto* data = static_cast<const char*> (bytes.getData());
+    size_t common = 12;
+    while (common + 8 < bytes.getSize() && std::memcmp (data + common, "COMM", 4) != 0)
+        ++common;
+    const auto commonLength = juce::ByteOrder::bigEndianInt (data + common + 4);
+    const auto insertAt = common + 8 + commonLength + (commonLength & 1);
+
+    juce::MemoryOutputStream out;
+    out.write (data, insertAt);
+    out.write (id, 4);
+    out.writeIntBigEndian ((int) declaredLength);
+    out << body;
+    if ((body.getSize() & 1) != 0)
+        out.writeByte (0);
+    out.write (data + insertAt, bytes.getSize() - insertAt);
+    auto result = out.getMemoryBlock();
+    const auto formLength = juce::ByteOrder::swapIfLittleEndian ((uint32_t) result.getSize() - 8);
+    result.copyFrom (&formLength, 4, 4);
+    return result;
+}
+
+/** A WAV file with a chunk inserted after its format chunk. */
+juce::MemoryBlock wavWithChunkAfterFormat (const juce::MemoryBlock& bytes, const char* id, const juce::MemoryBlock& body,
+                                           uint32_t declaredLength)
+{
+    juce::MemoryOutputStream out;
+    out.write (bytes.getData(), 36);
+    out.write (id, 4);
+    out.writeInt ((int) declaredLength);
+    out << body;
+    out.write (static_cast<const char*> (bytes.getData()) + 36, bytes.getSize() - 36);
+    auto result = out.getMemoryBlock();
+    const auto riffLength = (uint32_t) result.getSize() - 8;
+    result.copyFrom (&riffLength, 4, 4);
+    return result;
+}
+
 /** An AIFF file whose COMM chunk claims another sample size. */
 juce::MemoryBlock aiffWithSampleSize (juce::MemoryBlock bytes, int bits)
 {
@@ -194,6 +235,21 @@ std::vector<InputCase> inputCases()
         { "second-format-chunk.wav", withSecondFormatChunk (300), " has 300 channels; only mono and stereo are supported", -1 },
         { "rf64-huge-sizes.wav", rf64WithHugeSizes(), " is damaged: its WAV header cannot be read", -1 },
         { "not-audio.wav", juce::MemoryBlock ("<html>404 Not Found</html>\n", 27), ": not a WAV, AIFF or FLAC audio file", -1 },
+        // Metadata chunks whose counts or lengths the framework's readers
+        // trust: 65535 comments in two bytes, a broadcast chunk of 4 GB.
+        { "aiff-comments-beyond-the-chunk.aiff", aiffWithChunkAfterCommon (aiffBytes, "COMT", juce::MemoryBlock ("\xff\xff", 2), 2),
+          " is damaged: its AIFF header cannot be read", -1 },
+        { "aiff-markers-beyond-the-chunk.aiff", aiffWithChunkAfterCommon (aiffBytes, "MARK", juce::MemoryBlock ("\x10\x00", 2), 2),
+          " is damaged: its AIFF header cannot be read", -1 },
+        { "aiff-instrument-of-4-gb.aiff", aiffWithChunkAfterCommon (aiffBytes, "INST", juce::MemoryBlock (20, true), 0xfffffff0),
+          " is damaged: its AIFF header cannot be read", -1 },
+        { "wav-broadcast-chunk-of-4-gb.wav", wavWithChunkAfterFormat (halfSecond, "bext", juce::MemoryBlock (16, true), 0xfffffff0),
+          " is damaged: its WAV header cannot be read", -1 },
+        // The same chunks, whole, are metadata the renderer passes over.
+        { "aiff-with-a-comment.aiff",
+          aiffWithChunkAfterCommon (aiffBytes, "COMT", juce::MemoryBlock ("\x00\x01\x00\x00\x00\x00\x00\x00\x00\x02hi", 12), 12), "",
+          22050 },
+        { "wav-with-a-cue-chunk.wav", wavWithChunkAfterFormat (halfSecond, "cue ", juce::MemoryBlock (28, true), 28), "", 22050 },
     };
 }
 
@@ -392,6 +448,9 @@ const std::vector<Finding>& findings()
         // That FLAC stream alone: its seek table points 3.6e17 bytes into a
         // 1.5 KB file, and the framework's reader seeked there for ever.
         { "found-flac-seek-table-beyond-the-file.flac", " is damaged: its header announces 1558264.8 s, it holds 0.029 s", 1280 },
+        // 240 bytes claiming 61183 comments, which the framework's reader
+        // read past the file's end: 0.7 s, and minutes for a file of such chunks.
+        { "found-aiff-comment-chunk-claiming-61183-comments.aiff", " is damaged: its AIFF header cannot be read", -1 },
     };
     return table;
 }
