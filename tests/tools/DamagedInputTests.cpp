@@ -207,6 +207,11 @@ std::vector<InputCase> inputCases()
     juce::FlacAudioFormat flac;
     const auto aiffBytes = encoded (aiff, toneBuffer (2, 22050));
     const auto flacBytes = encoded (flac, toneBuffer (2, 44100));
+    // A stream written without knowing its length: STREAMINFO's 36-bit total is 0.
+    auto flacLengthUnknown = flacBytes;
+    auto* streamInfo = static_cast<uint8_t*> (flacLengthUnknown.getData()) + 8;
+    streamInfo[13] &= 0xf0;
+    std::fill (streamInfo + 14, streamInfo + 18, (uint8_t) 0);
 
     juce::MemoryBlock oddByteCount = wavBytes (2, 1000, 4001);
     oddByteCount.append ("\0\0", 2); // the odd byte, then RIFF's pad byte
@@ -227,6 +232,7 @@ std::vector<InputCase> inputCases()
         { "no-audio.wav", wavBytes (2, 0), " holds no audio", -1 },
         { "aiff-data-cut.aiff", firstBytes (aiffBytes, 1000), " is damaged: its header announces 0.5 s, it holds 0.005 s", 236 },
         // Cut in the middle of its sixth 4096-sample frame.
+        { "flac-length-unknown.flac", flacLengthUnknown, "", 44100 },
         { "flac-cut-mid-frame.flac", firstBytes (flacBytes, flacBytes.getSize() / 2),
           " is damaged: its header announces 1.0 s, it holds ", -2 },
         { "sample-size-12-bits.wav", wavBytes (1, 100, -1, 44100, 12), " has an unsupported sample size of 12 bits", -1 },
