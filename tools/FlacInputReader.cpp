@@ -170,7 +170,10 @@ FlacInputReader::~FlacInputReader()
 
 bool FlacInputReader::restart()
 {
+    // Decoding that stopped on the way through (the end of what decodes,
+    // when counting) says nothing about the next pass.
     decoder.reset();
+    decoderStalled = false;
     frameStart = 0;
     frameLength = 0;
     nextFrameFailedChecksum = false;

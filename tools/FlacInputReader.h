@@ -39,8 +39,9 @@ public:
         framework's reader does. The next read starts again from the top. */
     juce::int64 countCleanSamples();
 
-    /** Whether decoding stopped without reaching the stream's end: libFLAC
-        failed, or a decoding step consumed nothing and gave nothing. */
+    /** Whether this pass through the stream stopped before its end: libFLAC
+        gave up, or a decoding step used up nothing and gave nothing. A read
+        before the reader's position starts a new pass. */
     bool stalled() const { return decoderStalled; }
 
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,

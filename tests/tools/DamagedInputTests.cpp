@@ -454,6 +454,9 @@ const std::vector<Finding>& findings()
         // That FLAC stream alone: its seek table points 3.6e17 bytes into a
         // 1.5 KB file, and the framework's reader seeked there for ever.
         { "found-flac-seek-table-beyond-the-file.flac", " is damaged: its header announces 1558264.8 s, it holds 0.029 s", 1280 },
+        // libFLAC gives up on its second frame: the first one is what it holds
+        // (the pass that measured it once left the reader marked as stalled).
+        { "found-flac-frame-that-stops-libflac.flac", " is damaged: its header announces 1.48 s, it holds 0.006 s", 256 },
         // 240 bytes claiming 61183 comments, which the framework's reader
         // read past the file's end: 0.7 s, and minutes for a file of such chunks.
         { "found-aiff-comment-chunk-claiming-61183-comments.aiff", " is damaged: its AIFF header cannot be read", -1 },
