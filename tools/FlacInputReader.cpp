@@ -237,7 +237,7 @@ juce::int64 FlacInputReader::countCleanSamples()
     if (! streamInfoRead)
         return 0;
 
-    // From the first frame on: the metadata was read already.
+    // From the top: libFLAC passes over the metadata again.
     cleanSamples = allSamples = 0;
     counting = true;
     if (restart())
