@@ -157,6 +157,13 @@ namespace
                 // them: a length beyond the file would ask for gigabytes.
                 return juce::String (" is damaged: its WAV header cannot be read");
             }
+            else if (id == "LIST" && (juce::int64) length > in.getTotalLength() - in.getPosition() && chunkId() == "adtl")
+            {
+                // That reader walks an adtl list's entries until the list's
+                // end; at the file's end it reads nothing, never gets there
+                // and never stops.
+                return juce::String (" is damaged: its WAV header cannot be read");
+            }
             else if (id == "data" && rf64 && rf64DataLength > 0)
             {
                 chunkEnd = in.getPosition() + rf64DataLength + (rf64DataLength & 1);

@@ -251,11 +251,18 @@ std::vector<InputCase> inputCases()
           " is damaged: its AIFF header cannot be read", -1 },
         { "wav-broadcast-chunk-of-4-gb.wav", wavWithChunkAfterFormat (halfSecond, "bext", juce::MemoryBlock (16, true), 0xfffffff0),
           " is damaged: its WAV header cannot be read", -1 },
+        // A list of cue labels running past the file's end: the framework's
+        // reader waited at the end for the rest of the list for ever.
+        { "wav-label-list-beyond-the-file.wav", wavWithChunkAfterFormat (halfSecond, "LIST", juce::MemoryBlock ("adtl", 4), 0x7ffffff0),
+          " is damaged: its WAV header cannot be read", -1 },
         // The same chunks, whole, are metadata the renderer passes over.
         { "aiff-with-a-comment.aiff",
           aiffWithChunkAfterCommon (aiffBytes, "COMT", juce::MemoryBlock ("\x00\x01\x00\x00\x00\x00\x00\x00\x00\x02hi", 12), 12), "",
           22050 },
         { "wav-with-a-cue-chunk.wav", wavWithChunkAfterFormat (halfSecond, "cue ", juce::MemoryBlock (28, true), 28), "", 22050 },
+        { "wav-with-a-label-list.wav",
+          wavWithChunkAfterFormat (halfSecond, "LIST", juce::MemoryBlock ("adtllabl\x08\x00\x00\x00\x01\x00\x00\x00hi\x00\x00", 20), 20),
+          "", 22050 },
     };
 }
 

@@ -221,6 +221,40 @@ TEST (WatchedInput, GivesNothingOnceItsReadersHaveReadTheirBudget)
     EXPECT_GE (WatchedInputStream::budgetFor (1 << 30), 8 * ((juce::int64) 1 << 30));
 }
 
+TEST (WatchedInput, EndsAReaderThatWaitsAtTheEndOfTheFile)
+{
+    // A WAV file whose list of cue labels claims 2 GB: the framework's reader
+    // walks the list until its end, reading nothing at the file's end and
+    // never getting there. Behind the guard it ends, whatever it concludes.
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt (0x7fffffff);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    for (const short field : { 1, 1 })
+        out.writeShort (field);
+    out.writeInt (44100);
+    out.writeInt (88200);
+    out.writeShort (2);
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt (200);
+    out.writeRepeatedByte (1, 200);
+    out.write ("LIST", 4);
+    out.writeInt (0x7ffffff0);
+    out.write ("adtl", 4);
+    const auto bytes = out.getMemoryBlock();
+
+    auto* stream = new WatchedInputStream (std::make_unique<juce::MemoryInputStream> (bytes, false),
+                                           WatchedInputStream::budgetFor ((juce::int64) bytes.getSize()));
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (stream, false));
+    EXPECT_TRUE (stream->overBudget);
+    EXPECT_TRUE (stream->isExhausted());
+    EXPECT_GT (stream->getPosition(), (juce::int64) 1 << 32);
+    if (reader == nullptr)
+        delete stream;
+}
+
 TEST_F (InputReading, TheReaderIsChosenByTheFilesOwnSignature)
 {
     const auto flac = flacBytes (noisyTone (1, 3000), 16);
