@@ -255,6 +255,39 @@ TEST (WatchedInput, EndsAReaderThatWaitsAtTheEndOfTheFile)
         delete stream;
 }
 
+TEST_F (InputReading, AReadThatTheGuardEndsFailsNamingTheFileAndWhereItStopped)
+{
+    // A sound file, and a guard that lets its reader have a tenth of it: as
+    // if the reader had gone round in circles.
+    juce::MemoryBlock wavBytes;
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+            new juce::MemoryOutputStream (wavBytes, false), 44100.0, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        const auto tone = noisyTone (2, 44100);
+        writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+    }
+    const auto file = write ("guarded.wav", wavBytes);
+
+    InputAudio audio;
+    audio.file = file;
+    audio.sampleRate = 44100.0;
+    audio.channels = 2;
+    auto* stream = new WatchedInputStream (file.createInputStream(), (juce::int64) wavBytes.getSize() / 10);
+    audio.reader.reset (juce::WavAudioFormat().createReaderFor (stream, true));
+    ASSERT_NE (audio.reader, nullptr);
+    audio.readingStalled = [stream] { return stream->overBudget; };
+
+    juce::AudioBuffer<float> block (2, 4096);
+    juce::Result result = juce::Result::ok();
+    juce::int64 position = 0;
+    for (; position < 44100 && result.wasOk(); position += 4096)
+        result = audio.read (block, 4096, position);
+
+    ASSERT_TRUE (result.failed());
+    EXPECT_EQ (result.getErrorMessage(), file.getFullPathName() + " is damaged: reading it stopped making progress at 0.093 s");
+}
+
 TEST_F (InputReading, TheReaderIsChosenByTheFilesOwnSignature)
 {
     const auto flac = flacBytes (noisyTone (1, 3000), 16);
