@@ -75,6 +75,10 @@ struct FlacCallbacks
             reader.cleanSamples += length;
         reader.nextFrameFailedChecksum = false;
 
+        // One decoding step can deliver more than one frame: libFLAC fills a
+        // gap in the stream's sample numbers with silence before the frame
+        // that follows it. Everything a step delivers is kept, in order.
+        const int offset = reader.frameLength;
         if (! reader.counting && reader.frame.size() == (size_t) reader.numChannels)
         {
             // The framework's scaling: the sample's bits at the top of 32.
@@ -86,22 +90,23 @@ struct FlacCallbacks
             for (int ch = 0; ch < (int) reader.numChannels; ++ch)
             {
                 auto& samples = reader.frame[(size_t) ch];
-                if ((int) samples.size() < length)
-                    samples.resize ((size_t) length);
+                if ((int) samples.size() < offset + length)
+                    samples.resize ((size_t) (offset + length));
+                auto* destination = samples.data() + offset;
 
                 // A frame with fewer channels than the header repeats its last one.
                 const auto* source = buffer[std::min (ch, std::max (0, frameChannels - 1))];
                 if (source == nullptr)
                 {
-                    std::fill (samples.begin(), samples.begin() + length, 0);
+                    std::fill (destination, destination + length, 0);
                     continue;
                 }
                 for (int i = 0; i < length; ++i)
-                    samples[(size_t) i] = (int) ((juce::uint32) source[i] << shift);
+                    destination[i] = (int) ((juce::uint32) source[i] << shift);
             }
         }
 
-        reader.frameLength = length;
+        reader.frameLength = offset + length;
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
 

@@ -464,6 +464,9 @@ const std::vector<Finding>& findings()
         // libFLAC gives up on its second frame: the first one is what it holds
         // (the pass that measured it once left the reader marked as stalled).
         { "found-flac-frame-that-stops-libflac.flac", " is damaged: its header announces 1.48 s, it holds 0.006 s", 256 },
+        // A frame numbered past the end of the one before: libFLAC fills the
+        // gap with silence in the same step, which the reader once dropped.
+        { "found-flac-gap-filled-with-silence.flac", " is damaged: its header announces 1558264.8 s, it holds 0.034 s", 1500 },
         // 240 bytes claiming 61183 comments, which the framework's reader
         // read past the file's end: 0.7 s, and minutes for a file of such chunks.
         { "found-aiff-comment-chunk-claiming-61183-comments.aiff", " is damaged: its AIFF header cannot be read", -1 },
