@@ -467,6 +467,10 @@ const std::vector<Finding>& findings()
         // A frame numbered past the end of the one before: libFLAC fills the
         // gap with silence in the same step, which the reader once dropped.
         { "found-flac-gap-filled-with-silence.flac", " is damaged: its header announces 1558264.8 s, it holds 0.034 s", 1500 },
+        // A list of cue labels after the audio claiming 2 GB: the framework's
+        // reader waited at the file's end for the rest of it for ever, with or
+        // without --accept-damaged (found by reading that reader's loops).
+        { "found-wav-label-list-beyond-the-file.wav", " is damaged: its WAV header cannot be read", -1 },
         // 240 bytes claiming 61183 comments, which the framework's reader
         // read past the file's end: 0.7 s, and minutes for a file of such chunks.
         { "found-aiff-comment-chunk-claiming-61183-comments.aiff", " is damaged: its AIFF header cannot be read", -1 },
