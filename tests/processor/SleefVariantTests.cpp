@@ -1,5 +1,6 @@
 // SLEEF's deterministic functions ("cinz": no fused multiply-add) in every
-// x86-64 form a build may pick at run time, against the portable C form, bit
+// x86-64 form a build may pick at run time (the Advanced SIMD form in an
+// aarch64 build), against the portable C form, bit
 // for bit. The engine's sound is to be the same bytes on every processor and
 // on Windows and Linux, so the vector forms must not round differently from
 // the scalar one on any input, audio range or not.
@@ -38,6 +39,22 @@ Bits<Scalar> bitsOf (Scalar value)
     return bits;
 }
 
+#if defined (__aarch64__)
+// Every aarch64 processor has Advanced SIMD.
+enum Variant
+{
+    advsimdnofma,
+    variantCount
+};
+
+const char* const variantNames[] = { "advsimdnofma" };
+const SleefForms* const variantForms[] = { &advsimdnofmaForms };
+
+const char* missingFeature (int)
+{
+    return nullptr;
+}
+#else
 enum Variant
 {
     sse2,
@@ -66,6 +83,7 @@ const char* missingFeature (int variant)
             return nullptr;
     }
 }
+#endif
 
 /** Pseudo-random inputs from a fixed seed, made with exact operations only so
     that they are the same values on every system. */
