@@ -272,7 +272,13 @@ Inputs<Scalar> powerArguments()
         in.add (proportion, Scalar (0.45));
     }
     for (int i = 0; i < 50000; ++i)
-        in.add (in.uniform (0.0, 100.0), in.uniform (-20.0, 20.0));
+    {
+        // Two draws in one call would come in the order each compiler
+        // evaluates arguments, which differs between processors; this is the
+        // order the x86-64 builds have always drawn them in.
+        const auto exponent = in.uniform (-20.0, 20.0);
+        in.add (in.uniform (0.0, 100.0), exponent);
+    }
     for (int i = 0; i < 10000; ++i)
         in.add (in.uniform (-10.0, 0.0), Scalar (int (i % 21) - 10));
     for (int i = 0; i < 100000; ++i)
