@@ -49,7 +49,7 @@ while IFS= read -r -d '' file; do
     elf_count=$((elf_count + 1))
     grep -q 'Machine:.*AArch64' <<< "$header" || fail "${file#"$work"/arm64} is not aarch64 code"
 done < <(find "$work/arm64" -type f -print0)
-[ "$elf_count" -ge 5 ] || fail "expected the four programs and two plug-ins, found $elf_count ELF files"
+[ "$elf_count" -ge 5 ] || fail "expected the three programs and two plug-ins, found $elf_count ELF files"
 [ -f "$work/arm64/usr/lib/vst3/Janglebolt.vst3/Contents/aarch64-linux/Janglebolt.so" ] \
     || fail "no VST3 module in Contents/aarch64-linux"
 echo "ok   $elf_count ELF files, all aarch64"
