@@ -1,9 +1,9 @@
 // SLEEF's deterministic functions ("cinz": no fused multiply-add) in every
-// x86-64 form a build may pick at run time (the Advanced SIMD form in an
-// aarch64 build), against the portable C form, bit
-// for bit. The engine's sound is to be the same bytes on every processor and
-// on Windows and Linux, so the vector forms must not round differently from
-// the scalar one on any input, audio range or not.
+// x86-64 form a build may pick at run time (in an aarch64 build, its Advanced
+// SIMD form), against the portable C form, bit for bit. The engine's sound is
+// to be the same bytes on every processor and on Windows and Linux, so the
+// vector forms must not round differently from the scalar one on any input,
+// audio range or not.
 //
 // The portable results are also compared with the system's maths library
 // (glibc, or the mingw-w64 runtime on Windows): the number of inputs that
