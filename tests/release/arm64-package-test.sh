@@ -57,9 +57,14 @@ echo "ok   $elf_count ELF files, all aarch64"
 # An LV2 host finds the plug-in from its description alone.
 LV2_PATH="$work/arm64/usr/lib/lv2" lv2ls | grep -qx "https://pellmoorworks.com/plugins/janglebolt" \
     || fail "lv2ls does not list the arm64 package's LV2 plug-in"
-cmp -s "$work/amd64/usr/lib/lv2/Janglebolt.lv2/dsp.ttl" "$work/arm64/usr/lib/lv2/Janglebolt.lv2/dsp.ttl" \
-    || fail "the LV2 descriptions differ between the packages"
-echo "ok   lv2ls lists the LV2 plug-in; its description is the amd64 one"
+descriptions=0
+for ttl in "$work/amd64/usr/lib/lv2/Janglebolt.lv2/"*.ttl; do
+    descriptions=$((descriptions + 1))
+    cmp -s "$ttl" "$work/arm64/usr/lib/lv2/Janglebolt.lv2/$(basename "$ttl")" \
+        || fail "the LV2 description $(basename "$ttl") differs between the packages"
+done
+[ "$descriptions" -gt 0 ] || fail "the amd64 package's LV2 bundle holds no description"
+echo "ok   lv2ls lists the LV2 plug-in; its $descriptions description files are the amd64 ones"
 
 "$work/amd64/usr/bin/janglebolt-render" "$root/examples/demo-loop.wav" "$work/amd64.wav" --preset "Loose Panel" > /dev/null
 "$root/scripts/qemu-aarch64" "$work/arm64/usr/bin/janglebolt-render" "$root/examples/demo-loop.wav" "$work/arm64.wav" \
