@@ -2,17 +2,19 @@
 # build scripts/sleef-library makes for this platform: Debian ships SLEEF only
 # as a shared library, and the deliverables must not need one beside them.
 #   -DJANGLEBOLT_SLEEF_PREFIX="$(scripts/sleef-library linux-x86_64)"
-# scripts/setup, scripts/build-windows, scripts/fuzz, scripts/tsan and the
+# scripts/setup, scripts/build-windows, scripts/build-aarch64, scripts/fuzz, scripts/tsan and the
 # Debian package build pass it.
 set(JANGLEBOLT_SLEEF_PREFIX "" CACHE PATH "Static SLEEF build for this platform, as printed by scripts/sleef-library")
 
 if(NOT JANGLEBOLT_SLEEF_PREFIX)
     message(FATAL_ERROR "The sound's maths come from a static SLEEF: configure with "
-        "-DJANGLEBOLT_SLEEF_PREFIX=\"$(scripts/sleef-library linux-x86_64)\" (windows-x64 for the Windows build)")
+        "-DJANGLEBOLT_SLEEF_PREFIX=\"$(scripts/sleef-library linux-x86_64)\" (windows-x64 for the Windows build, linux-aarch64 for the aarch64 one)")
 endif()
 
 if(WIN32)
     set(sleef_platform windows-x64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    set(sleef_platform linux-aarch64)
 else()
     set(sleef_platform linux-x86_64)
 endif()

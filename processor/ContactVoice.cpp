@@ -74,6 +74,7 @@ void pairBaseline (ContactVoice& first, ContactVoice& second, float* samples0, f
     multiply-adds would grow into an audibly different texture. Without it
     both instruction sets compute exactly the same numbers.
 */
+#if JANGLEBOLT_HAS_AVX_LANES
 __attribute__ ((target ("avx2"))) double stepWide (ContactVoice& voice, double input) noexcept
 {
     ContactVoiceStep::Segment segment;
@@ -121,6 +122,13 @@ JANGLEBOLT_MANY_REGISTERS void pairWideManyRegisters (ContactVoice& first, Conta
 {
     ContactVoiceStep::runPair<lanes::Double4, MagnitudeLimits> (first, second, samples0, band0, samples1, band1, numSamples);
 }
+#else
+// Without the AVX kernels (other processors than x86-64) useWideKernel is
+// never set; the wide names lead to the two-lane kernels.
+constexpr auto stepWide = stepBaseline, stepWideManyRegisters = stepBaseline;
+constexpr auto stretchWide = stretchBaseline, stretchWideManyRegisters = stretchBaseline;
+constexpr auto pairWide = pairBaseline, pairWideManyRegisters = pairBaseline;
+#endif
 
 } // namespace
 

@@ -38,7 +38,7 @@ struct ClampLimits
     }
 };
 
-#if ! defined (__clang__)
+#if JANGLEBOLT_HAS_AVX_LANES && ! defined (__clang__)
 struct MagnitudeLimits
 {
     static JANGLEBOLT_LANES_INLINE lanes::Double4 apply (const lanes::Double4& v, double limit) noexcept
@@ -47,7 +47,7 @@ struct MagnitudeLimits
     }
 };
 #else
-using MagnitudeLimits = ClampLimits; // the one-step form is written for GCC only
+using MagnitudeLimits = ClampLimits; // the one-step form is written for GCC on x86-64 only
 #endif
 
 /*  A stretch of samples runs in segments that end where the coefficients are

@@ -12,6 +12,9 @@
     of the function it is used in. Lane values are bit-identical to the same
     expression evaluated on plain doubles, as long as the compiler is not
     allowed to fuse multiplies and adds (no -mfma / -march with FMA).
+
+    On aarch64 the same Double2 code is Advanced SIMD, which every such
+    processor has; the wider kernels are x86-64 only (below).
 */
 
 #if ! (defined (__GNUC__) || defined (__clang__))
@@ -22,6 +25,15 @@
 // GCC's warnings about the calling convention of 32-byte vectors in baseline
 // code do not apply; they stay silenced for the including file.
 #pragma GCC diagnostic ignored "-Wpsabi"
+
+/** Whether this build has the AVX2 and AVX-512 kernels (Double4 in
+    functions built for those extensions): x86-64 only. Elsewhere the engine
+    runs the two-lane kernels alone. */
+#if defined (__x86_64__)
+ #define JANGLEBOLT_HAS_AVX_LANES 1
+#else
+ #define JANGLEBOLT_HAS_AVX_LANES 0
+#endif
 
 namespace janglebolt::lanes
 {
@@ -76,11 +88,14 @@ template <typename V>
 JANGLEBOLT_LANES_INLINE V max (const V& a, const V& b) noexcept { return a > b ? a : b; }
 
 // SSE2 has no blend, so the baseline width gets minpd/maxpd, which compute the same a < b ? a : b.
+// (Advanced SIMD has a bitwise select, which the generic form becomes.)
+#if defined (__SSE2__)
 template <>
 JANGLEBOLT_LANES_INLINE Double2 min (const Double2& a, const Double2& b) noexcept { return __builtin_ia32_minpd (a, b); }
 
 template <>
 JANGLEBOLT_LANES_INLINE Double2 max (const Double2& a, const Double2& b) noexcept { return __builtin_ia32_maxpd (a, b); }
+#endif
 
 // The four-lane width gets vminpd/vmaxpd as well, which compute the same
 // a < b ? a : b (and a > b ? a : b) in one instruction where GCC makes the
@@ -88,7 +103,7 @@ JANGLEBOLT_LANES_INLINE Double2 max (const Double2& a, const Double2& b) noexcep
 // builtin would need an AVX target on every template it passes through
 // (clamp, the kernel's helpers), so the instruction is written out; these are
 // only ever inlined into functions built for AVX2, as every use of Double4 is.
-#if ! defined (__clang__)
+#if JANGLEBOLT_HAS_AVX_LANES && ! defined (__clang__)
 template <>
 JANGLEBOLT_LANES_INLINE Double4 min (const Double4& a, const Double4& b) noexcept
 {
@@ -118,7 +133,7 @@ JANGLEBOLT_LANES_INLINE V clamp (const V& v, double low, double high) noexcept
     clamp's result bit for bit for every v but NaN (clamp gives -limit, this a
     NaN). Only for functions built for AVX-512DQ and VL, and only where v
     cannot be NaN. */
-#if ! defined (__clang__)
+#if JANGLEBOLT_HAS_AVX_LANES && ! defined (__clang__)
 JANGLEBOLT_LANES_INLINE Double4 clampMagnitude (const Double4& v, double limit) noexcept
 {
     Double4 result;

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <xmmintrin.h>
+#if defined (__SSE2__)
+ #include <xmmintrin.h>
+#endif
 
 namespace janglebolt
 {
@@ -32,8 +34,9 @@ bool isHalfBandLength (size_t length)
 static_assert (laneChannels == 4, "the transposes below move 4 x 4 blocks");
 
 /** Fills frames from four channel pointers. Four samples of each channel are
-    turned into four frames at a time (a 4 x 4 transpose in registers), so
-    each value costs a quarter of a load and a store instead of one each. */
+    turned into four frames at a time (a 4 x 4 transpose in SSE registers), so
+    each value costs a quarter of a load and a store instead of one each;
+    elsewhere the plain loop does it all. */
 void interleave (const juce::dsp::AudioBlock<const float>& block, int start, int count, float* frames) noexcept
 {
     const float* sources[laneChannels];
@@ -43,6 +46,7 @@ void interleave (const juce::dsp::AudioBlock<const float>& block, int start, int
 
     int i = 0;
 
+#if defined (__SSE2__)
     for (; i + 4 <= count; i += 4)
     {
         __m128 row0 = _mm_loadu_ps (sources[0] + i);
@@ -55,6 +59,7 @@ void interleave (const juce::dsp::AudioBlock<const float>& block, int start, int
         _mm_storeu_ps (frames + (i + 2) * laneChannels, row2);
         _mm_storeu_ps (frames + (i + 3) * laneChannels, row3);
     }
+#endif
 
     for (; i < count; ++i)
         for (int ch = 0; ch < laneChannels; ++ch)
@@ -70,6 +75,7 @@ void deinterleave (const float* frames, int count, const juce::dsp::AudioBlock<f
 
     int i = 0;
 
+#if defined (__SSE2__)
     for (; i + 4 <= count; i += 4)
     {
         __m128 row0 = _mm_loadu_ps (frames + (i + 0) * laneChannels);
@@ -82,6 +88,7 @@ void deinterleave (const float* frames, int count, const juce::dsp::AudioBlock<f
         _mm_storeu_ps (destinations[2] + i, row2);
         _mm_storeu_ps (destinations[3] + i, row3);
     }
+#endif
 
     for (; i < count; ++i)
         for (int ch = 0; ch < laneChannels; ++ch)

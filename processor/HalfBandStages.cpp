@@ -1,4 +1,5 @@
 #include "HalfBandStages.h"
+#include "DoubleLanes.h"
 #include "MathsDispatch.h"
 
 #include <algorithm>
@@ -184,8 +185,14 @@ void downBaseline (const DownKernelArguments& a) noexcept { runDown<Float4> (a);
 
 // AVX2 without FMA: a fused multiply-add rounds once where the framework rounds
 // twice, and the results would no longer be the framework's.
+#if JANGLEBOLT_HAS_AVX_LANES
 __attribute__ ((target ("avx2"))) void upWide (const UpKernelArguments& a) noexcept { runUp<Float8> (a); }
 __attribute__ ((target ("avx2"))) void downWide (const DownKernelArguments& a) noexcept { runDown<Float8> (a); }
+#else
+// Never chosen without the AVX kernels (processorHasWideLanes is false).
+constexpr auto upWide = upBaseline;
+constexpr auto downWide = downBaseline;
+#endif
 
 /** The taps that multiply pairs of samples (0, 2, ... 2n) and the centre tap (2n + 1). */
 void splitTaps (const std::vector<float>& taps, std::vector<float>& pairTaps, float& centreTap, int& windowFrames)

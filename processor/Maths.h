@@ -27,7 +27,17 @@
     the AVX forms only to files built for AVX; the vector types are the lane
     types, which have the layout and calling convention of __m128d and
     __m256d. The AVX forms are only called from functions built for AVX2.
+
+    The two-lane forms are SSE2 on x86-64 and Advanced SIMD without FMA on
+    aarch64: each the form that every processor of its kind runs, and each
+    with the portable form's bits.
 */
+
+#if defined (__aarch64__)
+ #define JANGLEBOLT_TWO_LANE_SLEEF(function) function##advsimdnofma
+#else
+ #define JANGLEBOLT_TWO_LANE_SLEEF(function) function##sse2
+#endif
 
 extern "C"
 {
@@ -43,10 +53,12 @@ extern "C"
     JANGLEBOLT_SLEEF_CONST float Sleef_cinz_expf1_u10purec (float);
     JANGLEBOLT_SLEEF_CONST float Sleef_cinz_logf1_u10purec (float);
     JANGLEBOLT_SLEEF_CONST float Sleef_cinz_powf1_u10purec (float, float);
-    JANGLEBOLT_SLEEF_CONST janglebolt::lanes::Double2 Sleef_cinz_tanhd2_u35sse2 (janglebolt::lanes::Double2);
-    JANGLEBOLT_SLEEF_CONST janglebolt::lanes::Double2 Sleef_cinz_exp10d2_u35sse2 (janglebolt::lanes::Double2);
+    JANGLEBOLT_SLEEF_CONST janglebolt::lanes::Double2 JANGLEBOLT_TWO_LANE_SLEEF (Sleef_cinz_tanhd2_u35) (janglebolt::lanes::Double2);
+    JANGLEBOLT_SLEEF_CONST janglebolt::lanes::Double2 JANGLEBOLT_TWO_LANE_SLEEF (Sleef_cinz_exp10d2_u35) (janglebolt::lanes::Double2);
+#if JANGLEBOLT_HAS_AVX_LANES
     JANGLEBOLT_SLEEF_CONST janglebolt::lanes::Double4 Sleef_cinz_tanhd4_u35avx (janglebolt::lanes::Double4);
     JANGLEBOLT_SLEEF_CONST janglebolt::lanes::Double4 Sleef_cinz_exp10d4_u35avx (janglebolt::lanes::Double4);
+#endif
 #undef JANGLEBOLT_SLEEF_CONST
 }
 
@@ -98,11 +110,12 @@ inline float pow (float x, float y) noexcept
     return Sleef_cinz_powf1_u10purec (x, y);
 }
 
-// Per sample: the SSE2 forms (every x86-64 processor has SSE2), which give
-// the portable form's bits in far less time.
+// Per sample: the two-lane forms (every x86-64 processor has SSE2, every
+// aarch64 one Advanced SIMD), which give the portable form's bits in far
+// less time.
 inline double tanh (double x) noexcept
 {
-    return Sleef_cinz_tanhd2_u35sse2 (lanes::Double2{ x, 0.0 })[0];
+    return JANGLEBOLT_TWO_LANE_SLEEF (Sleef_cinz_tanhd2_u35) (lanes::Double2{ x, 0.0 })[0];
 }
 
 } // namespace janglebolt::maths
@@ -113,13 +126,15 @@ namespace janglebolt::lanes
 /** tanh of each lane. */
 JANGLEBOLT_LANES_INLINE Double2 tanh (const Double2& x) noexcept
 {
-    return Sleef_cinz_tanhd2_u35sse2 (x);
+    return JANGLEBOLT_TWO_LANE_SLEEF (Sleef_cinz_tanhd2_u35) (x);
 }
 
+#if JANGLEBOLT_HAS_AVX_LANES
 /** Only inside functions built for AVX2. */
 JANGLEBOLT_LANES_INLINE Double4 tanh (const Double4& x) noexcept
 {
     return Sleef_cinz_tanhd4_u35avx (x);
 }
+#endif
 
 } // namespace janglebolt::lanes

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#if JANGLEBOLT_HAS_AVX_LANES
 // The AVX-512 forms, declared as the lane types of Maths.h are.
 typedef double Double8 __attribute__ ((vector_size (64)));
 extern "C"
@@ -16,6 +17,7 @@ extern "C"
     __attribute__ ((const)) Double8 Sleef_cinz_tanhd8_u35avx512fnofma (Double8);
     __attribute__ ((const)) Double8 Sleef_cinz_exp10d8_u35avx512fnofma (Double8);
 }
+#endif
 
 namespace janglebolt::maths
 {
@@ -23,6 +25,9 @@ namespace
 {
     LaneWidth processorLanes() noexcept
     {
+#if ! JANGLEBOLT_HAS_AVX_LANES
+        return LaneWidth::sse2; // the two-lane kernels are the only ones built here
+#else
         __builtin_cpu_init();
         if (!__builtin_cpu_supports ("avx2"))
             return LaneWidth::sse2;
@@ -30,6 +35,7 @@ namespace
             __builtin_cpu_supports ("avx512dq"))
             return LaneWidth::avx512;
         return LaneWidth::avx2;
+#endif
     }
 
     LaneWidth chooseLanes() noexcept
@@ -108,9 +114,10 @@ namespace
 
     void tanhSse2 (double* values, int count) noexcept
     {
-        tanhGroups<lanes::Double2, Sleef_cinz_tanhd2_u35sse2> (values, count);
+        tanhGroups<lanes::Double2, JANGLEBOLT_TWO_LANE_SLEEF (Sleef_cinz_tanhd2_u35)> (values, count);
     }
 
+#if JANGLEBOLT_HAS_AVX_LANES
     __attribute__ ((target ("avx2"))) void tanhAvx2 (double* values, int count) noexcept
     {
         tanhGroups<lanes::Double4, Sleef_cinz_tanhd4_u35avx> (values, count);
@@ -120,12 +127,14 @@ namespace
     {
         tanhGroups<Double8, Sleef_cinz_tanhd8_u35avx512fnofma> (values, count);
     }
+#endif
 
     void gainsSse2 (const double* decibels, double* gains, int count) noexcept
     {
-        gainGroups<lanes::Double2, Sleef_cinz_exp10d2_u35sse2> (decibels, gains, count);
+        gainGroups<lanes::Double2, JANGLEBOLT_TWO_LANE_SLEEF (Sleef_cinz_exp10d2_u35)> (decibels, gains, count);
     }
 
+#if JANGLEBOLT_HAS_AVX_LANES
     __attribute__ ((target ("avx2"))) void gainsAvx2 (const double* decibels, double* gains, int count) noexcept
     {
         gainGroups<lanes::Double4, Sleef_cinz_exp10d4_u35avx> (decibels, gains, count);
@@ -136,6 +145,7 @@ namespace
     {
         gainGroups<Double8, Sleef_cinz_exp10d8_u35avx512fnofma> (decibels, gains, count);
     }
+#endif
 
     struct Forms
     {
@@ -146,6 +156,7 @@ namespace
 
     Forms formsFor (LaneWidth width) noexcept
     {
+#if JANGLEBOLT_HAS_AVX_LANES
         switch (width)
         {
             case LaneWidth::avx512:
@@ -155,6 +166,9 @@ namespace
             case LaneWidth::sse2:
                 break;
         }
+#else
+        (void) width; // processorHas never grants a wider one here
+#endif
         return { LaneWidth::sse2, tanhSse2, gainsSse2 };
     }
 

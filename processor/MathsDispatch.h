@@ -14,7 +14,7 @@ namespace janglebolt::maths
 
 enum class LaneWidth
 {
-    sse2,  // every x86-64 processor
+    sse2,  // two doubles a register: SSE2 on every x86-64 processor (Advanced SIMD on aarch64, its only width)
     avx2,  // four doubles a register, 16 registers
     avx512 // AVX-512F, VL and DQ: 32 registers, eight doubles
 };

@@ -23,7 +23,13 @@ using ExitFunction = bool (*) ();
 
 std::string moduleFile()
 {
-    return std::string (JANGLEBOLT_VST3_BUNDLE) + "/Contents/x86_64-linux/Janglebolt.so";
+    // The bundle's folder for this machine, as hosts look it up.
+#if defined (__aarch64__)
+    const char* machine = "aarch64-linux";
+#else
+    const char* machine = "x86_64-linux";
+#endif
+    return std::string (JANGLEBOLT_VST3_BUNDLE) + "/Contents/" + machine + "/Janglebolt.so";
 }
 
 std::string classIdWords (const Steinberg::TUID id)

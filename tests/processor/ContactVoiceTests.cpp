@@ -731,17 +731,21 @@ TEST (ContactVoice, PairFedOneSignalMatchesPerSample)
     EXPECT_GT (energy / total, 1.0e-8);
 }
 
-// Four-lane vectors belong in functions built for AVX2, like the voice's own.
-__attribute__ ((target ("avx2"))) void wideTanh (const double* inputs, double* outputs)
-{
-    lanes::store (outputs, lanes::tanh (lanes::load<lanes::Double4> (inputs)));
-}
-
 void baselineTanh (const double* inputs, double* outputs)
 {
     for (int half = 0; half < 4; half += 2)
         lanes::store (outputs + half, lanes::tanh (lanes::load<lanes::Double2> (inputs + half)));
 }
+
+#if JANGLEBOLT_HAS_AVX_LANES
+// Four-lane vectors belong in functions built for AVX2, like the voice's own.
+__attribute__ ((target ("avx2"))) void wideTanh (const double* inputs, double* outputs)
+{
+    lanes::store (outputs, lanes::tanh (lanes::load<lanes::Double4> (inputs)));
+}
+#else
+constexpr auto wideTanh = baselineTanh; // never asked for: the processor has no wider lanes
+#endif
 
 bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof (double)) == 0; }
 
@@ -823,7 +827,7 @@ TEST (Maths, EveryWidthGivesThePortableValue)
 
 namespace
 {
-#if ! defined (__clang__)
+#if JANGLEBOLT_HAS_AVX_LANES && ! defined (__clang__)
 // The one-instruction clamp exists for functions built for AVX-512DQ and VL.
 __attribute__ ((target ("avx2,avx512f,avx512vl,avx512dq"))) void magnitudeAndPlainClamp (const double* inputs, double limit,
                                                                                          double* magnitude, double* plain)

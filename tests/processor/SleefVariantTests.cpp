@@ -1,8 +1,9 @@
 // SLEEF's deterministic functions ("cinz": no fused multiply-add) in every
-// x86-64 form a build may pick at run time, against the portable C form, bit
-// for bit. The engine's sound is to be the same bytes on every processor and
-// on Windows and Linux, so the vector forms must not round differently from
-// the scalar one on any input, audio range or not.
+// x86-64 form a build may pick at run time (in an aarch64 build, its Advanced
+// SIMD form), against the portable C form, bit for bit. The engine's sound is
+// to be the same bytes on every processor and on Windows and Linux, so the
+// vector forms must not round differently from the scalar one on any input,
+// audio range or not.
 //
 // The portable results are also compared with the system's maths library
 // (glibc, or the mingw-w64 runtime on Windows): the number of inputs that
@@ -38,6 +39,22 @@ Bits<Scalar> bitsOf (Scalar value)
     return bits;
 }
 
+#if defined (__aarch64__)
+// Every aarch64 processor has Advanced SIMD.
+enum Variant
+{
+    advsimdnofma,
+    variantCount
+};
+
+const char* const variantNames[] = { "advsimdnofma" };
+const SleefForms* const variantForms[] = { &advsimdnofmaForms };
+
+const char* missingFeature (int)
+{
+    return nullptr;
+}
+#else
 enum Variant
 {
     sse2,
@@ -66,6 +83,7 @@ const char* missingFeature (int variant)
             return nullptr;
     }
 }
+#endif
 
 /** Pseudo-random inputs from a fixed seed, made with exact operations only so
     that they are the same values on every system. */
@@ -254,7 +272,13 @@ Inputs<Scalar> powerArguments()
         in.add (proportion, Scalar (0.45));
     }
     for (int i = 0; i < 50000; ++i)
-        in.add (in.uniform (0.0, 100.0), in.uniform (-20.0, 20.0));
+    {
+        // Two draws in one call would come in the order each compiler
+        // evaluates arguments, which differs between processors; this is the
+        // order the x86-64 builds have always drawn them in.
+        const auto exponent = in.uniform (-20.0, 20.0);
+        in.add (in.uniform (0.0, 100.0), exponent);
+    }
     for (int i = 0; i < 10000; ++i)
         in.add (in.uniform (-10.0, 0.0), Scalar (int (i % 21) - 10));
     for (int i = 0; i < 100000; ++i)

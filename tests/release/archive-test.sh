@@ -28,7 +28,7 @@ for path in install.sh README.txt LICENSE bin/janglebolt bin/janglebolt-render b
     share/icons/hicolor/256x256/apps/works.pellmoor.janglebolt.png; do
     [ -e "$top/$path" ] || fail "the archive has no $path"
 done
-! grep -q "@VERSION@" "$top/README.txt" || fail "the read-me still says @VERSION@"
+! grep -qE "@(VERSION|MACHINE|ARCH)@" "$top/README.txt" || fail "the read-me still holds a placeholder"
 [ -z "$(tar -tzvf "$archive" | awk '$2 != "0/0"')" ] || fail "archive members carry an owner other than 0/0"
 
 HOME="$home" "$top/install.sh" > /dev/null

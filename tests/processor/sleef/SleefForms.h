@@ -28,6 +28,7 @@ struct SleefForms
 constexpr std::size_t widestLanes = 16;
 
 extern const SleefForms portableForms, sse2Forms, sse4Forms, avxForms, avx512Forms;
+extern const SleefForms advsimdnofmaForms; // aarch64 builds
 
 namespace
 {
