@@ -94,6 +94,10 @@ JangleboltPanel::JangleboltPanel (JangleboltProcessor& processorToEdit, const ju
     setUpSwitches();
     setUpFooter();
     setUpAccessibility();
+    addMouseListener (&focusKeeper, true);
+    for (auto* control : getReadingOrder())
+        if (control != nullptr)
+            control->addKeyListener (&focusKeeper);
 
     showWarning = [] (const juce::String& message)
     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Janglebolt", message); };
@@ -120,6 +124,10 @@ JangleboltPanel::JangleboltPanel (JangleboltProcessor& processorToEdit, const ju
 
 JangleboltPanel::~JangleboltPanel()
 {
+    removeMouseListener (&focusKeeper);
+    for (auto* control : getReadingOrder())
+        if (control != nullptr)
+            control->removeKeyListener (&focusKeeper);
     stopTimer();
     // Neither an audition nor an open drag may outlive the window.
     processor.listenActive.exchange (false);
@@ -534,6 +542,30 @@ bool JangleboltPanel::keyPressed (const juce::KeyPress& key)
     }
 
     return false;
+}
+
+void JangleboltPanel::focusGained (FocusChangeType)
+{
+    focusKeeper.focusChanged();
+}
+
+void JangleboltPanel::focusLost (FocusChangeType)
+{
+    focusKeeper.focusChanged();
+}
+
+void JangleboltPanel::focusOfChildComponentChanged (FocusChangeType)
+{
+    focusKeeper.focusChanged();
+}
+
+juce::TextEditor* JangleboltPanel::findOpenEntry() const
+{
+    for (const auto& record : namedSliders)
+        if (auto* box = record->slider.getValueBox())
+            if (auto* entry = box->getCurrentTextEditor())
+                return entry;
+    return nullptr;
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "editor/AboutOverlay.h"
 #include "editor/DoubleClickEdit.h"
 #include "editor/FlatLook.h"
+#include "editor/FocusKeeper.h"
 #include "editor/FocusRing.h"
 #include "editor/ListenButton.h"
 #include "editor/Palette.h"
@@ -35,6 +36,9 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
+    void focusGained (FocusChangeType) override;
+    void focusLost (FocusChangeType) override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
     std::unique_ptr<juce::ComponentTraverser> createFocusTraverser() override;
 
@@ -77,6 +81,8 @@ public:
     const FocusRing& getFocusRing() const noexcept { return focusRing; }
     /** The panel control holding `component` (itself, or a slider for its value box). */
     juce::Component* findControlHolding (juce::Component* component) const;
+    /** The text editor of the value box being typed into, or null. */
+    juce::TextEditor* findOpenEntry() const;
     /** Brings the screen readers' readouts up to date now (the timer does it a few times a second). */
     void updateReadouts();
 
@@ -159,6 +165,7 @@ private:
     ContactDisplayControl contactDisplay;
     PanelReadout inputLevelReadout, outputLevelReadout;
     FocusRing focusRing;
+    FocusKeeper focusKeeper{ *this, [this] { return findOpenEntry(); } };
     int readoutTicks = 0;
 
     std::unique_ptr<AboutOverlay> aboutOverlay;

@@ -518,3 +518,99 @@ TEST (Announcements, SayWhatAnActionDid)
     panel.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
     EXPECT_EQ (heard[heard.size() - 1], "Undo: Mix");
 }
+
+namespace
+{
+juce::Point<float> valueBoxCentre (WindowedEditor& open, const juce::String& parameterId)
+{
+    auto* box = open.panel().findNamedSlider (parameterId)->slider.getValueBox();
+    return open.editor->getLocalArea (box, box->getLocalBounds()).getCentre().toFloat();
+}
+
+void typeText (WindowedEditor& open, const juce::String& text)
+{
+    // Each key's messages are delivered before the next, as in a real loop.
+    for (auto character : text)
+    {
+        open.press (juce::KeyPress ((int) character, {}, character));
+        open.deliverMessages();
+    }
+}
+} // namespace
+
+// Inside a host on Linux the window manager and the host's toolkit take the
+// window's focus for a moment at every click and give it back: the framework
+// then hands the keyboard to whatever had it when the window lost it. The
+// keys typed after a click must still reach the value box the click opened.
+TEST (HostWindowFocus, TypedValueLandsInTheBoxTheClickOpened)
+{
+    struct Case
+    {
+        const char* what;
+        int clicks;
+        bool awayWhileTyping;
+    };
+    const Case cases[] = { { "one click", 1, false },
+                           { "double-click", 2, false },
+                           { "the window also leaves between two digits", 1, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        WindowedEditor open;
+        auto& processor = open.processor;
+        open.focusControl ("High");
+        open.press (juce::KeyPress (juce::KeyPress::rightKey));
+        const auto high = processor.getParameterValue ("triggerHigh");
+        auto* peer = open.editor->getPeer();
+
+        peer->handleFocusLoss();
+        for (int i = 0; i < c.clicks; ++i)
+            open.clickAt (valueBoxCentre (open, "tone"));
+        peer->handleFocusGain();
+
+        auto* box = open.panel().findNamedSlider ("tone")->slider.getValueBox();
+        ASSERT_NE (box->getCurrentTextEditor(), nullptr);
+        box->getCurrentTextEditor()->setText ({}, false);
+        typeText (open, "6");
+        if (c.awayWhileTyping)
+        {
+            peer->handleFocusLoss();
+            open.deliverMessages(); // the box hears of the loss before the window is back
+            peer->handleFocusGain();
+        }
+        typeText (open, "0");
+        open.press (juce::KeyPress (juce::KeyPress::returnKey));
+        open.deliverMessages();
+
+        EXPECT_NEAR (processor.getParameterValue ("tone"), 0.60f, 1.0e-4f);
+        EXPECT_EQ (processor.getParameterValue ("triggerHigh"), high) << "a key reached High";
+        EXPECT_EQ (box->getCurrentTextEditor(), nullptr);
+    }
+}
+
+// A press while the window is away is the user's choice even when it gives
+// no control the keyboard: when the window comes back, the keys must not
+// return to the control that had them before the press.
+TEST (HostWindowFocus, WindowComingBackNeverHandsTheKeysToAnOlderControl)
+{
+    WindowedEditor open;
+    auto& processor = open.processor;
+    open.focusControl ("High");
+    auto* peer = open.editor->getPeer();
+
+    // A press on the panel's background between the display and the sliders.
+    peer->handleFocusLoss();
+    open.clickAt ({ 700.0f, 472.0f });
+    peer->handleFocusGain();
+    const auto high = processor.getParameterValue ("triggerHigh");
+    open.press (juce::KeyPress (juce::KeyPress::leftKey));
+    EXPECT_EQ (processor.getParameterValue ("triggerHigh"), high);
+    EXPECT_EQ (open.focusedTitle(), "(none)");
+
+    // Without a press in between, the window's return keeps the same control.
+    open.focusControl ("Mix");
+    peer->handleFocusLoss();
+    peer->handleFocusGain();
+    EXPECT_EQ (open.focusedTitle(), "Mix");
+}
