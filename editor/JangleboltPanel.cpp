@@ -296,6 +296,7 @@ void JangleboltPanel::addNamedSlider (const juce::String& parameterId,
     // A run of key steps is one edit and one host gesture, like a drag.
     slider.keySteps.onStart = [this, parameterId] { processor.beginParameterGesture (parameterId); };
     slider.keySteps.onEnd = [this, parameterId] { processor.endParameterGesture (parameterId); };
+    slider.keyStepScale = keyStepScaleFor (parameterId);
     // A double-click away from the thumb first moves it there: the reset
     // takes that step with it, so one Undo goes back to before the click.
     slider.onPress = [this] (const juce::MouseEvent& e) { doubleClickEdit.pressed (e); };
@@ -412,6 +413,13 @@ bool JangleboltPanel::refreshFromProcessor()
         const bool heldByMouse = slider.isMouseButtonDown() || slider.getThumbBeingDragged() >= 0;
         if (!heldByMouse && !isValueBoxBeingEdited (slider))
             slider.setValue (value, juce::dontSendNotification);
+
+        // The panel draws these values itself, and whoever asked for this
+        // refresh (an undo, A/B, a preset, the host) may not repaint it.
+        if (record->parameterId.startsWith ("trigger"))
+            repaint (panelLayout::triggerAndMeterRow);
+        else if (record->parameterId == "contact")
+            repaint (panelLayout::contactDisplayArea);
 
         changed = true;
     }

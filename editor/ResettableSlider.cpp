@@ -40,10 +40,10 @@ bool ResettableSlider::keyPressed (const juce::KeyPress& key)
     if (! isEnabled())
         return false;
 
-    if (const auto target = keyboardStepTarget (key, valueToProportionOfLength (getValue())))
+    if (const auto target = keyboardStepTarget (key, getValue(), getMinimum(), getMaximum(), keyStepScale))
     {
         keySteps.beforeStep();
-        setValue (proportionOfLengthToValue (*target), juce::sendNotificationSync);
+        setValue (*target, juce::sendNotificationSync);
         return true;
     }
 

@@ -22,6 +22,8 @@ public:
     std::function<void (const juce::MouseEvent&)> onDoubleClick;
     /** Its onStart and onEnd frame each run of key steps. */
     KeyStepRun keySteps;
+    /** Where the arrow, Page, Home and End keys take the value. */
+    KeyStepScale keyStepScale = KeyStepScale::linear (0.001, 0.01, 0.1);
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;

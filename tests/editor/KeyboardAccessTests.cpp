@@ -7,6 +7,8 @@
 
 #include "editor/KeyboardSteps.h"
 
+#include <cmath>
+
 // WindowManagerAtoms.cpp: the X11 headers' macros stay out of this file.
 void makeWindowManagerAtoms();
 
@@ -351,8 +353,9 @@ TEST (Keyboard, SliderKeysAreOneEditAndOneGestureEach)
         { juce::KeyPress (juce::KeyPress::rightKey), start + 0.01f },
         { juce::KeyPress (juce::KeyPress::upKey), start + 0.02f },
         { juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0), start + 0.019f },
-        { juce::KeyPress (juce::KeyPress::pageUpKey), start + 0.119f },
-        { juce::KeyPress (juce::KeyPress::pageDownKey), start + 0.019f },
+        // Page goes to the next tenth, not a tenth further.
+        { juce::KeyPress (juce::KeyPress::pageUpKey), 0.4f },
+        { juce::KeyPress (juce::KeyPress::pageDownKey), 0.3f },
         { juce::KeyPress (juce::KeyPress::endKey), 1.0f },
         { juce::KeyPress (juce::KeyPress::homeKey), 0.0f },
     };
@@ -443,7 +446,9 @@ TEST (Keyboard, ButtonsAndTheContactDisplayWorkFromTheKeyboard)
     const float contact = processor.getParameterValue ("contact");
     open.press (juce::KeyPress (juce::KeyPress::upKey));
     open.press (juce::KeyPress (juce::KeyPress::pageDownKey));
-    EXPECT_NEAR (processor.getParameterValue ("contact"), contact + 0.01f - 0.1f, 1.0e-5f);
+    // Contact is a percentage: the next whole percent, then the next tenth below.
+    const auto up = std::floor (contact * 100.0f + 1.0e-3f) / 100.0f + 0.01f;
+    EXPECT_NEAR (processor.getParameterValue ("contact"), std::ceil (up * 10.0f - 1.0e-3f) / 10.0f - 0.1f, 1.0e-5f);
 }
 
 TEST (FocusRing, ShowsOnlyAfterTheKeyboardMovedTheFocus)
@@ -613,4 +618,128 @@ TEST (HostWindowFocus, WindowComingBackNeverHandsTheKeysToAnOlderControl)
     peer->handleFocusLoss();
     peer->handleFocusGain();
     EXPECT_EQ (open.focusedTitle(), "Mix");
+}
+
+// Every key step lands on a value a user would type, in the control's unit,
+// from wherever the value stood (a drag or the host may leave it anywhere).
+TEST (KeySteps, LandOnRoundValuesInTheControlsUnit)
+{
+    using Size = KeyStepScale::Size;
+    struct Case
+    {
+        const char* parameterId;
+        double from;
+        int direction;
+        Size size;
+        double expected;
+    };
+    const Case cases[] = {
+        { "mix", 0.35f, 1, Size::arrow, 0.36 }, // single precision 0.3499999940
+        { "mix", 0.355, 1, Size::arrow, 0.36 },
+        { "mix", 0.355, -1, Size::arrow, 0.35 },
+        { "mix", 0.355, 1, Size::page, 0.4 },
+        { "mix", 0.355, 1, Size::fine, 0.356 },
+        { "decay", 420.0, 1, Size::arrow, 430.0 },
+        { "decay", 424.6, -1, Size::arrow, 420.0 },
+        { "decay", 424.6, 1, Size::page, 500.0 },
+        { "output", 0.0, 1, Size::arrow, 0.1 },
+        { "output", -0.05, -1, Size::arrow, -0.1 },
+        { "sensitivity", 2.37, 1, Size::page, 3.0 },
+        { "triggerHigh", 12456.7, 1, Size::arrow, 12500.0 },
+        { "triggerHigh", 12456.7, -1, Size::arrow, 11800.0 },
+        { "triggerHigh", 12456.7, 1, Size::page, 12500.0 },
+        { "triggerHigh", 12500.0, 1, Size::page, 16000.0 },
+        { "triggerHigh", 12456.7, -1, Size::page, 10000.0 },
+        { "triggerLow", 80.0f, 1, Size::arrow, 85.0 },
+        { "triggerLow", 104.342, 1, Size::arrow, 106.0 },
+        { "triggerLow", 104.342, -1, Size::arrow, 100.0 },
+        { "triggerLow", 1000.0, -1, Size::fine, 999.0 },
+        { "triggerLow", 1000.0, 1, Size::fine, 1010.0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto got = keyStepScaleFor (c.parameterId).next (c.from, c.direction, c.size);
+        EXPECT_NEAR (got, c.expected, std::abs (c.expected) * 1.0e-9 + 1.0e-12)
+            << c.parameterId << " from " << c.from << " by " << c.direction << " step " << (int) c.size;
+    }
+
+    // The ends hold, and Home and End reach them.
+    const auto frequency = keyStepScaleFor ("triggerHigh");
+    EXPECT_EQ (keyboardStepTarget (juce::KeyPress (juce::KeyPress::rightKey), 18000.0, 30.0, 18000.0, frequency), 18000.0);
+    EXPECT_EQ (keyboardStepTarget (juce::KeyPress (juce::KeyPress::leftKey), 30.0, 30.0, 18000.0, frequency), 30.0);
+    EXPECT_EQ (keyboardStepTarget (juce::KeyPress (juce::KeyPress::homeKey), 500.0, 30.0, 18000.0, frequency), 30.0);
+    EXPECT_FALSE (keyboardStepTarget (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::ctrlModifier, 0),
+                                      500.0, 30.0, 18000.0, frequency));
+}
+
+// The readout the issue saw, through a real key: High at 12.46 kHz (left
+// there by an old arrow step) goes to 12.50 kHz and then 13.20 kHz.
+TEST (KeySteps, ArrowOnTheTriggerRangeShowsARoundFrequency)
+{
+    WindowedEditor open;
+    open.processor.setParameterValue ("triggerHigh", 12456.7f);
+    open.panel().refreshFromProcessor();
+    open.focusControl ("High");
+    auto& slider = open.panel().findNamedSlider ("triggerHigh")->slider;
+    open.press (juce::KeyPress (juce::KeyPress::rightKey));
+    EXPECT_EQ (slider.getTextFromValue (slider.getValue()), "12.50 kHz");
+    open.press (juce::KeyPress (juce::KeyPress::rightKey));
+    EXPECT_EQ (slider.getTextFromValue (slider.getValue()), "13.20 kHz");
+}
+
+namespace
+{
+/** A transparent component over a region of the panel that counts how often
+    the window redraws it. */
+struct PaintProbe final : juce::Component
+{
+    void paint (juce::Graphics&) override { ++paints; }
+    int paints = 0;
+};
+} // namespace
+
+// The trigger track is the panel's own drawing: it must follow Low and High
+// whatever moved them, not only a drag on the track.
+TEST (TriggerTrack, RedrawsOnEveryChangeOfItsEdges)
+{
+    WindowedEditor open;
+    auto& processor = open.processor;
+    auto& panel = open.panel();
+    PaintProbe probe;
+    probe.setInterceptsMouseClicks (false, false);
+    panel.addAndMakeVisible (probe);
+    probe.setBounds (panelLayout::triggerTrackArea);
+    auto* peer = open.editor->getPeer();
+
+    // The window paints once the display has taken its previous picture.
+    const auto settle = [&]
+    {
+        for (int i = 0; i < 20; ++i)
+        {
+            open.deliverMessages();
+            peer->performAnyPendingRepaintsNow();
+            juce::Thread::sleep (2);
+        }
+    };
+    const auto paintsAfter = [&] (const std::function<void()>& change)
+    {
+        settle();
+        probe.paints = 0;
+        change();
+        panel.runRefreshTick();
+        settle();
+        return probe.paints;
+    };
+    EXPECT_EQ (paintsAfter ([] {}), 0) << "nothing changed, nothing is drawn";
+
+    processor.setParameterValue ("triggerHigh", 5000.0f);
+    panel.refreshFromProcessor();
+    EXPECT_GT (paintsAfter ([&] { open.press (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)); }), 0)
+        << "undo";
+    EXPECT_GT (paintsAfter ([&] { open.press (juce::KeyPress ('Z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0)); }), 0)
+        << "redo";
+    EXPECT_GT (paintsAfter ([&] { processor.getParameterById ("triggerLow")->setValueNotifyingHost (0.3f); }), 0)
+        << "host automation";
+    EXPECT_GT (paintsAfter ([&] { control (panel, "B").triggerClick(); open.deliverMessages(); }), 0) << "A/B";
+    panel.removeChildComponent (&probe);
 }
