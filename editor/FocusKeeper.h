@@ -15,7 +15,7 @@
     next would land in that older control.
 
     The keeper hears every key before the control it reaches (it is a key
-    listener of every control) and sends it where it belongs instead: to the
+    listener of `home` and of every control) and sends it where it belongs: to the
     value box being typed into, if there is one; after the window came back,
     to what the user pressed meanwhile, or to `home` (nothing in particular)
     when the press gave no control the keyboard. */

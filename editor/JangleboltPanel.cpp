@@ -95,9 +95,14 @@ JangleboltPanel::JangleboltPanel (JangleboltProcessor& processorToEdit, const ju
     setUpFooter();
     setUpAccessibility();
     addMouseListener (&focusKeeper, true);
+    addKeyListener (&focusKeeper);
     for (auto* control : getReadingOrder())
         if (control != nullptr)
             control->addKeyListener (&focusKeeper);
+    hostKeyboard.clickKeepsKeyboard = [this] (const juce::MouseEvent& e)
+    { return e.eventComponent == this || findOpenEntry() != nullptr; };
+    useHostKeyboardConvention (processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone
+                               && processor.wrapperType != juce::AudioProcessor::wrapperType_Undefined);
 
     showWarning = [] (const juce::String& message)
     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Janglebolt", message); };
@@ -125,6 +130,8 @@ JangleboltPanel::JangleboltPanel (JangleboltProcessor& processorToEdit, const ju
 JangleboltPanel::~JangleboltPanel()
 {
     removeMouseListener (&focusKeeper);
+    removeKeyListener (&focusKeeper);
+    removeMouseListener (&hostKeyboard);
     for (auto* control : getReadingOrder())
         if (control != nullptr)
             control->removeKeyListener (&focusKeeper);
@@ -297,6 +304,11 @@ void JangleboltPanel::addNamedSlider (const juce::String& parameterId,
     slider.keySteps.onStart = [this, parameterId] { processor.beginParameterGesture (parameterId); };
     slider.keySteps.onEnd = [this, parameterId] { processor.endParameterGesture (parameterId); };
     slider.keyStepScale = keyStepScaleFor (parameterId);
+    slider.onEntryOpened = [this] (juce::TextEditor& entry, bool)
+    {
+        if (hostKeyboardConvention)
+            hostKeyboard.takeFor (entry);
+    };
     // A double-click away from the thumb first moves it there: the reset
     // takes that step with it, so one Undo goes back to before the click.
     slider.onPress = [this] (const juce::MouseEvent& e) { doubleClickEdit.pressed (e); };
@@ -565,6 +577,23 @@ void JangleboltPanel::focusLost (FocusChangeType)
 void JangleboltPanel::focusOfChildComponentChanged (FocusChangeType)
 {
     focusKeeper.focusChanged();
+}
+
+void JangleboltPanel::useHostKeyboardConvention (bool inHostWindow)
+{
+    hostKeyboardConvention = inHostWindow;
+    removeMouseListener (&hostKeyboard);
+    if (inHostWindow)
+        addMouseListener (&hostKeyboard, true);
+
+    // The display never takes the keyboard on a press: the panel drags it.
+    for (auto* control : getReadingOrder())
+        if (control != nullptr && control != &contactDisplay)
+            control->setMouseClickGrabsKeyboardFocus (! inHostWindow);
+
+    for (auto& record : namedSliders)
+        record->slider.onPointerEntryClosed = inHostWindow ? std::function<void()> ([this] { hostKeyboard.giveBackToHost (*this); })
+                                                           : std::function<void()>();
 }
 
 juce::TextEditor* JangleboltPanel::findOpenEntry() const

@@ -5,9 +5,9 @@
 /** The text box of a named slider: its value, and its entry while typing.
 
     An entry ends with Return, Escape, Tab or a click elsewhere, never
-    because the window around the editor lost the focus: inside a host on
-    Linux the window manager and the host's toolkit take the focus for a
-    moment at every click, and the typed text must survive that. */
+    because the focus moved: inside a host on Linux the window manager and
+    the host's toolkit take the focus for a moment at every click, and the
+    typed text must survive that. */
 class ValueBox final : public juce::Label
 {
 public:

@@ -743,3 +743,22 @@ TEST (TriggerTrack, RedrawsOnEveryChangeOfItsEdges)
     EXPECT_GT (paintsAfter ([&] { control (panel, "B").triggerClick(); open.deliverMessages(); }), 0) << "A/B";
     panel.removeChildComponent (&probe);
 }
+
+// After the window came back, the first key settles where the keys go: Tab
+// from the panel walks the controls as usual from there on.
+TEST (HostWindowFocus, TabWalksOnAfterTheWindowCameBack)
+{
+    WindowedEditor open;
+    open.focusControl ("High");
+    auto* peer = open.editor->getPeer();
+    peer->handleFocusLoss();
+    open.clickAt ({ 700.0f, 472.0f });
+    peer->handleFocusGain();
+
+    open.tab();
+    EXPECT_EQ (open.focusedTitle(), "<");
+    open.tab();
+    EXPECT_EQ (open.focusedTitle(), ">");
+    open.tab();
+    EXPECT_EQ (open.focusedTitle(), "Loose Bridge");
+}
