@@ -19,6 +19,9 @@ lv2_bundle="$3"
 shots="$4"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
+for bundle in "$vst3_bundle" "$lv2_bundle"; do
+    [ -d "$bundle" ] || { echo "no plug-in bundle at $bundle" >&2; exit 1; }
+done
 for tool in ardour ardour7-lua Xvfb openbox jackd xdotool import; do
     command -v "$tool" > /dev/null || { echo "$tool is missing (Debian: ardour, xvfb, openbox, jackd2, xdotool, imagemagick)" >&2; exit 1; }
 done
