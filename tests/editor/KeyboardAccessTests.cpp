@@ -762,3 +762,39 @@ TEST (HostWindowFocus, TabWalksOnAfterTheWindowCameBack)
     open.tab();
     EXPECT_EQ (open.focusedTitle(), "Loose Bridge");
 }
+
+// Inside a host the host keeps the keyboard: a click on a control moves it
+// but gives no control the keys, a click on a value opens its box with the
+// keys in it, and the box gives them back when it closes. The standalone
+// program keeps its own convention (the click's control takes the keys).
+TEST (HostKeyboardConvention, AClickOnAControlLeavesTheKeysToTheHost)
+{
+    WindowedEditor open;
+    auto& panel = open.panel();
+    EXPECT_FALSE (panel.usesHostKeyboardConvention()) << "a processor made outside any format is no plug-in";
+    panel.useHostKeyboardConvention (true);
+    auto& processor = open.processor;
+
+    // Tone's track, away from its value.
+    const auto& tone = panel.findNamedSlider ("tone")->slider;
+    const auto track = open.editor->getLocalArea (&tone, tone.getLocalBounds()).toFloat();
+    open.clickAt ({ track.getX() + 30.0f, track.getBottom() - 12.0f });
+    EXPECT_NEAR (processor.getParameterValue ("tone"), 30.0f / 260.0f, 0.02f);
+    EXPECT_EQ (open.focusedTitle(), "(none)");
+
+    open.clickAt (valueBoxCentre (open, "mix"));
+    auto* box = panel.findNamedSlider ("mix")->slider.getValueBox();
+    ASSERT_NE (box->getCurrentTextEditor(), nullptr);
+    EXPECT_TRUE (box->getCurrentTextEditor()->hasKeyboardFocus (false));
+    box->getCurrentTextEditor()->setText ({}, false);
+    typeText (open, "42");
+    open.press (juce::KeyPress (juce::KeyPress::returnKey));
+    open.deliverMessages();
+    EXPECT_NEAR (processor.getParameterValue ("mix"), 0.42f, 1.0e-4f);
+    EXPECT_EQ (open.focusedTitle(), "(none)") << "the box gave the keys back";
+
+    // Back to the standalone's: the clicked slider takes the keys.
+    panel.useHostKeyboardConvention (false);
+    open.clickAt ({ track.getX() + 30.0f, track.getBottom() - 12.0f });
+    EXPECT_EQ (open.focusedTitle(), "Tone");
+}
