@@ -8,7 +8,8 @@
 #   (b) after a click on a slider, Space reaches Ardour and starts the
 #       transport (the main clock moves);
 #   (c) with Ardour's keyboard-focus button on, a click on the panel's
-#       background, Tab to Mix and an arrow move Mix one step.
+#       background, Tab to Mix, Right and Page Up move Mix, and Ctrl+Z
+#       undoes the last of them.
 # The values are read back from the session Ardour saves.
 #   usage: ardour-keyboard.sh vst3|lv2 VST3_BUNDLE LV2_BUNDLE SCREENSHOT_PREFIX
 set -euo pipefail
@@ -195,7 +196,9 @@ xdotool mousemove "$keyboard_button_x" "$keyboard_button_y" click 1
 sleep 0.5
 click_panel 700 472
 for _ in $(seq 1 28); do press Tab; done   # Mix (Undo has something to do now)
-press Right
+press Right                      # 36 %
+press Prior                      # 40 %
+press ctrl+z                     # the plug-in's undo: back to 36 %
 import -window root "${shots}-c-keyboard-button.png"
 
 # Save and read the plug-in's own state back.
@@ -211,7 +214,7 @@ tone="$(sed -n 1p <<< "$values")"
 high="$(sed -n 2p <<< "$values")"
 mix="$(sed -n 3p <<< "$values")"
 
-echo "$format: Tone $tone (60 typed), High $high (12500 after Right), clock pixels changed $rolled, Mix $mix (0.36 after Right)"
+echo "$format: Tone $tone (60 typed), High $high (12500 after Right), clock pixels changed $rolled, Mix $mix (0.36 after Right, Page Up, Ctrl+Z)"
 status=0
 python3 - "$tone" "$high" "$mix" << 'PY' || status=1
 import sys
@@ -219,7 +222,7 @@ tone, high, mix = map(float, sys.argv[1:])
 faults = []
 if abs(tone - 0.60) > 1e-4: faults.append(f"(a) Tone is {tone}, expected 0.60")
 if abs(high - 12500.0) > 0.5: faults.append(f"(a) High is {high}, expected 12500 (the arrow's step, nothing typed)")
-if abs(mix - 0.36) > 1e-4: faults.append(f"(c) Mix is {mix}, expected 0.36")
+if abs(mix - 0.36) > 1e-4: faults.append(f"(c) Mix is {mix}, expected 0.36 (0.35 if Page Up was lost, 0.40 if Ctrl+Z was)")
 for fault in faults: print(fault)
 sys.exit(1 if faults else 0)
 PY
