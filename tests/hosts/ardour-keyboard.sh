@@ -11,13 +11,16 @@
 #       background, Tab to Mix, Right and Page Up move Mix, and Ctrl+Z
 #       undoes the last of them.
 # The values are read back from the session Ardour saves.
-#   usage: ardour-keyboard.sh vst3|lv2 VST3_BUNDLE LV2_BUNDLE SCREENSHOT_PREFIX
+# With "button-on" last, Ardour's keyboard-focus button is on from the start
+# (for a comparison by hand; the suite runs it as described above).
+#   usage: ardour-keyboard.sh vst3|lv2 VST3_BUNDLE LV2_BUNDLE SCREENSHOT_PREFIX [button-on]
 set -euo pipefail
 
 format="$1"
 vst3_bundle="$2"
 lv2_bundle="$3"
 shots="$4"
+button_on_first="${5:-}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 for bundle in "$vst3_bundle" "$lv2_bundle"; do
@@ -171,6 +174,11 @@ keyboard_button_y=$(((Y + panel_y) / 2))
 click_panel() { xdotool mousemove $((panel_x + $1)) $((panel_y + $2)) click 1; sleep 0.4; }
 press() { xdotool key --delay 60 "$@"; sleep 0.3; }
 
+if [ "$button_on_first" = button-on ]; then
+    xdotool mousemove "$keyboard_button_x" "$keyboard_button_y" click 1
+    sleep 0.5
+fi
+
 # (a) Once a slider has had the keyboard, a typed value still goes where the user clicked.
 click_panel 700 472              # the panel's background: the keyboard to the editor
 for _ in $(seq 1 30); do press Tab; done   # High (Undo and Redo have nothing to do yet)
@@ -192,8 +200,10 @@ rolled="$(compare -metric AE "$work/clock-before.png" "$work/clock-rolling.png" 
 press space                      # stops it again (if it started)
 
 # (c) With Ardour's keyboard button on, Tab and an arrow move a slider.
-xdotool mousemove "$keyboard_button_x" "$keyboard_button_y" click 1
-sleep 0.5
+if [ "$button_on_first" != button-on ]; then
+    xdotool mousemove "$keyboard_button_x" "$keyboard_button_y" click 1
+    sleep 0.5
+fi
 click_panel 700 472
 for _ in $(seq 1 28); do press Tab; done   # Mix (Undo has something to do now)
 press Right                      # 36 %
