@@ -99,8 +99,12 @@ JangleboltPanel::JangleboltPanel (JangleboltProcessor& processorToEdit, const ju
     for (auto* control : getReadingOrder())
         if (control != nullptr)
             control->addKeyListener (&focusKeeper);
+    // The About card, like a value box, holds the keyboard while it is open (Escape closes it).
     hostKeyboard.clickKeepsKeyboard = [this] (const juce::MouseEvent& e)
-    { return e.eventComponent == this || findOpenEntry() != nullptr; };
+    {
+        return e.eventComponent == this || findOpenEntry() != nullptr
+               || (aboutOverlay != nullptr && aboutOverlay->isVisible());
+    };
     useHostKeyboardConvention (processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone
                                && processor.wrapperType != juce::AudioProcessor::wrapperType_Undefined);
 

@@ -793,6 +793,14 @@ TEST (HostKeyboardConvention, AClickOnAControlLeavesTheKeysToTheHost)
     EXPECT_NEAR (processor.getParameterValue ("mix"), 0.42f, 1.0e-4f);
     EXPECT_EQ (open.focusedTitle(), "(none)") << "the box gave the keys back";
 
+    // The About card holds the keys while it is open, so Escape closes it.
+    auto& about = control (panel, "about");
+    open.clickAt (open.editor->getLocalArea (&about, about.getLocalBounds()).getCentre().toFloat());
+    ASSERT_NE (panel.getAboutOverlay(), nullptr);
+    EXPECT_TRUE (panel.getAboutOverlay()->hasKeyboardFocus (true));
+    open.press (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (panel.getAboutOverlay()->isVisible());
+
     // Back to the standalone's: the clicked slider takes the keys.
     panel.useHostKeyboardConvention (false);
     open.clickAt ({ track.getX() + 30.0f, track.getBottom() - 12.0f });
