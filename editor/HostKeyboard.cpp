@@ -11,8 +11,12 @@ void HostKeyboard::mouseEnter (const juce::MouseEvent& e)
 void HostKeyboard::mouseUp (const juce::MouseEvent& e)
 {
     // On release, not on the press: a click on a value opens its box on
-    // release, and the box keeps the keyboard.
-    if (clickKeepsKeyboard == nullptr || ! clickKeepsKeyboard (e))
+    // release, and the box keeps the keyboard. Taken again here, not only at
+    // the press: the window manager and the host's toolkit may have moved
+    // the focus meanwhile.
+    if (auto* keeper = keyboardAfterClick != nullptr ? keyboardAfterClick (e) : nullptr)
+        takeFor (*keeper);
+    else
         giveBackToHost (*e.eventComponent);
 }
 
@@ -172,7 +176,8 @@ void HostKeyboard::takeFor (juce::Component& component)
             X11Symbols::getInstance()->xSync (display(), False);
         }
     }
-    component.grabKeyboardFocus();
+    if (! component.hasKeyboardFocus (true))
+        component.grabKeyboardFocus();
 }
 
 #else
@@ -181,7 +186,8 @@ void HostKeyboard::noteHostFocus (juce::Component&) {}
 void HostKeyboard::giveBackToHost (juce::Component&) {}
 void HostKeyboard::takeFor (juce::Component& component)
 {
-    component.grabKeyboardFocus();
+    if (! component.hasKeyboardFocus (true))
+        component.grabKeyboardFocus();
 }
 
 #endif

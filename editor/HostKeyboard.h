@@ -18,10 +18,11 @@
 class HostKeyboard final : public juce::MouseListener
 {
 public:
-    /** Whether a click keeps the keyboard in the editor (one on the panel's
-        background, or one that opened a value box); any other click gives
-        it back when the button is released. Unset: every click gives it back. */
-    std::function<bool (const juce::MouseEvent&)> clickKeepsKeyboard;
+    /** What holds the keyboard after a click, once the button is released:
+        the panel after a click on its background, an open value box, or
+        null for a click that leaves the keyboard to the host. Unset: every
+        click gives it back. */
+    std::function<juce::Component* (const juce::MouseEvent&)> keyboardAfterClick;
 
     /** Added as a mouse listener of the panel and its children. */
     void mouseEnter (const juce::MouseEvent&) override;
@@ -36,7 +37,8 @@ public:
     void giveBackToHost (juce::Component& editorPart);
 
     /** Takes the keyboard for `component` (a value box being typed into)
-        even where the host's window holds it. */
+        even where the host's window holds it; a component that holds it
+        already, itself or a child of it, keeps it as it is. */
     void takeFor (juce::Component& component);
 
 private:

@@ -100,10 +100,13 @@ JangleboltPanel::JangleboltPanel (JangleboltProcessor& processorToEdit, const ju
         if (control != nullptr)
             control->addKeyListener (&focusKeeper);
     // The About card, like a value box, holds the keyboard while it is open (Escape closes it).
-    hostKeyboard.clickKeepsKeyboard = [this] (const juce::MouseEvent& e)
+    hostKeyboard.keyboardAfterClick = [this] (const juce::MouseEvent& e) -> juce::Component*
     {
-        return e.eventComponent == this || findOpenEntry() != nullptr
-               || (aboutOverlay != nullptr && aboutOverlay->isVisible());
+        if (auto* entry = findOpenEntry())
+            return entry;
+        if (aboutOverlay != nullptr && aboutOverlay->isVisible())
+            return aboutOverlay.get();
+        return e.eventComponent == this ? this : nullptr;
     };
     useHostKeyboardConvention (processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone
                                && processor.wrapperType != juce::AudioProcessor::wrapperType_Undefined);

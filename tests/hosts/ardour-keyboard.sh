@@ -169,14 +169,29 @@ panel_y="$(cut -d+ -f3 <<< "$panel_at")"
 [ -n "$panel_x" ] && [ -n "$panel_y" ] || { echo "no editor window inside Ardour's" >&2; exit 1; }
 # Ardour's keyboard-focus button: the right-most of the toolbar above.
 keyboard_button_x=$((X + WIDTH - 22))
-keyboard_button_y=$(((Y + panel_y) / 2))
+keyboard_button_y=$((panel_y - 17))
+
+# The button is drawn green while it is on (its middle, on average: the
+# icon has dark lines).
+button_is_on() {
+    import -window root "$work/screen.png"
+    convert "$work/screen.png" -crop "15x9+$((keyboard_button_x - 7))+$((keyboard_button_y - 4))" +repage -resize '1x1!' \
+        -format '%[fx:int(255*g)] %[fx:int(255*r)]' info: | awk '{ exit !($1 > $2 + 30) }'
+}
+turn_keyboard_button_on() {
+    for _ in 1 2 3; do
+        button_is_on && return 0
+        xdotool mousemove "$keyboard_button_x" "$keyboard_button_y" click 1
+        sleep 0.8
+    done
+    button_is_on || { import -window root "${shots}-button.png"; echo "Ardour's keyboard button (at $keyboard_button_x, $keyboard_button_y) did not come on" >&2; exit 1; }
+}
 
 click_panel() { xdotool mousemove $((panel_x + $1)) $((panel_y + $2)) click 1; sleep 0.4; }
 press() { xdotool key --delay 60 "$@"; sleep 0.3; }
 
 if [ "$button_on_first" = button-on ]; then
-    xdotool mousemove "$keyboard_button_x" "$keyboard_button_y" click 1
-    sleep 0.5
+    turn_keyboard_button_on
 fi
 
 # (a) Once a slider has had the keyboard, a typed value still goes where the user clicked.
@@ -200,10 +215,10 @@ rolled="$(compare -metric AE "$work/clock-before.png" "$work/clock-rolling.png" 
 press space                      # stops it again (if it started)
 
 # (c) With Ardour's keyboard button on, Tab and an arrow move a slider.
-if [ "$button_on_first" != button-on ]; then
-    xdotool mousemove "$keyboard_button_x" "$keyboard_button_y" click 1
-    sleep 0.5
-fi
+# The transport's start and stop above may have raised the main window.
+xdotool windowactivate --sync "$plugin_window"
+sleep 0.5
+turn_keyboard_button_on
 click_panel 700 472
 for _ in $(seq 1 28); do press Tab; done   # Mix (Undo has something to do now)
 press Right                      # 36 %
