@@ -1,6 +1,7 @@
 #include "editor/FlatLook.h"
 
 #include "editor/EditorFonts.h"
+#include "editor/ValueBox.h"
 
 namespace
 {
@@ -186,7 +187,11 @@ void FlatLook::drawLinearSlider (juce::Graphics& g,
 
 juce::Label* FlatLook::createSliderTextBox (juce::Slider& slider)
 {
-    auto* label = juce::LookAndFeel_V4::createSliderTextBox (slider);
+    // The framework's own box gives the colours; ours keeps an entry open
+    // while the window is away (see ValueBox).
+    const std::unique_ptr<juce::Label> frameworkBox (juce::LookAndFeel_V4::createSliderTextBox (slider));
+    auto* label = new ValueBox();
+    frameworkBox->copyAllExplicitColoursTo (*label);
     label->setFont (editorFont (17.0f, true));
     label->setJustificationType (juce::Justification::centredRight);
 

@@ -94,6 +94,22 @@ JangleboltPanel::JangleboltPanel (JangleboltProcessor& processorToEdit, const ju
     setUpSwitches();
     setUpFooter();
     setUpAccessibility();
+    addMouseListener (&focusKeeper, true);
+    addKeyListener (&focusKeeper);
+    for (auto* control : getReadingOrder())
+        if (control != nullptr)
+            control->addKeyListener (&focusKeeper);
+    // The About card, like a value box, holds the keyboard while it is open (Escape closes it).
+    hostKeyboard.keyboardAfterClick = [this] (const juce::MouseEvent& e) -> juce::Component*
+    {
+        if (auto* entry = findOpenEntry())
+            return entry;
+        if (aboutOverlay != nullptr && aboutOverlay->isVisible())
+            return aboutOverlay.get();
+        return e.eventComponent == this ? this : nullptr;
+    };
+    useHostKeyboardConvention (processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone
+                               && processor.wrapperType != juce::AudioProcessor::wrapperType_Undefined);
 
     showWarning = [] (const juce::String& message)
     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Janglebolt", message); };
@@ -120,6 +136,12 @@ JangleboltPanel::JangleboltPanel (JangleboltProcessor& processorToEdit, const ju
 
 JangleboltPanel::~JangleboltPanel()
 {
+    removeMouseListener (&focusKeeper);
+    removeKeyListener (&focusKeeper);
+    removeMouseListener (&hostKeyboard);
+    for (auto* control : getReadingOrder())
+        if (control != nullptr)
+            control->removeKeyListener (&focusKeeper);
     stopTimer();
     // Neither an audition nor an open drag may outlive the window.
     processor.listenActive.exchange (false);
@@ -288,6 +310,12 @@ void JangleboltPanel::addNamedSlider (const juce::String& parameterId,
     // A run of key steps is one edit and one host gesture, like a drag.
     slider.keySteps.onStart = [this, parameterId] { processor.beginParameterGesture (parameterId); };
     slider.keySteps.onEnd = [this, parameterId] { processor.endParameterGesture (parameterId); };
+    slider.keyStepScale = keyStepScaleFor (parameterId);
+    slider.onEntryOpened = [this] (juce::TextEditor& entry, bool)
+    {
+        if (hostKeyboardConvention)
+            hostKeyboard.takeFor (entry);
+    };
     // A double-click away from the thumb first moves it there: the reset
     // takes that step with it, so one Undo goes back to before the click.
     slider.onPress = [this] (const juce::MouseEvent& e) { doubleClickEdit.pressed (e); };
@@ -404,6 +432,13 @@ bool JangleboltPanel::refreshFromProcessor()
         const bool heldByMouse = slider.isMouseButtonDown() || slider.getThumbBeingDragged() >= 0;
         if (!heldByMouse && !isValueBoxBeingEdited (slider))
             slider.setValue (value, juce::dontSendNotification);
+
+        // The panel draws these values itself, and whoever asked for this
+        // refresh (an undo, A/B, a preset, the host) may not repaint it.
+        if (record->parameterId.startsWith ("trigger"))
+            repaint (panelLayout::triggerAndMeterRow);
+        else if (record->parameterId == "contact")
+            repaint (panelLayout::contactDisplayArea);
 
         changed = true;
     }
@@ -534,6 +569,47 @@ bool JangleboltPanel::keyPressed (const juce::KeyPress& key)
     }
 
     return false;
+}
+
+void JangleboltPanel::focusGained (FocusChangeType)
+{
+    focusKeeper.focusChanged();
+}
+
+void JangleboltPanel::focusLost (FocusChangeType)
+{
+    focusKeeper.focusChanged();
+}
+
+void JangleboltPanel::focusOfChildComponentChanged (FocusChangeType)
+{
+    focusKeeper.focusChanged();
+}
+
+void JangleboltPanel::useHostKeyboardConvention (bool inHostWindow)
+{
+    hostKeyboardConvention = inHostWindow;
+    removeMouseListener (&hostKeyboard);
+    if (inHostWindow)
+        addMouseListener (&hostKeyboard, true);
+
+    // The display never takes the keyboard on a press: the panel drags it.
+    for (auto* control : getReadingOrder())
+        if (control != nullptr && control != &contactDisplay)
+            control->setMouseClickGrabsKeyboardFocus (! inHostWindow);
+
+    for (auto& record : namedSliders)
+        record->slider.onPointerEntryClosed = inHostWindow ? std::function<void()> ([this] { hostKeyboard.giveBackToHost (*this); })
+                                                           : std::function<void()>();
+}
+
+juce::TextEditor* JangleboltPanel::findOpenEntry() const
+{
+    for (const auto& record : namedSliders)
+        if (auto* box = record->slider.getValueBox())
+            if (auto* entry = box->getCurrentTextEditor())
+                return entry;
+    return nullptr;
 }
 
 //==============================================================================

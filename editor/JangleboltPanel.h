@@ -3,6 +3,8 @@
 #include "editor/AboutOverlay.h"
 #include "editor/DoubleClickEdit.h"
 #include "editor/FlatLook.h"
+#include "editor/FocusKeeper.h"
+#include "editor/HostKeyboard.h"
 #include "editor/FocusRing.h"
 #include "editor/ListenButton.h"
 #include "editor/Palette.h"
@@ -35,6 +37,9 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
+    void focusGained (FocusChangeType) override;
+    void focusLost (FocusChangeType) override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
     std::unique_ptr<juce::ComponentTraverser> createFocusTraverser() override;
 
@@ -77,6 +82,16 @@ public:
     const FocusRing& getFocusRing() const noexcept { return focusRing; }
     /** The panel control holding `component` (itself, or a slider for its value box). */
     juce::Component* findControlHolding (juce::Component* component) const;
+    /** Inside a host's window (a plug-in, not the standalone program) the
+        host keeps the keyboard: a press on a control does not take it, a
+        value box takes it while it is open, and a press on the panel's
+        background gives it to the panel. Set from the processor's format at
+        construction. */
+    void useHostKeyboardConvention (bool inHostWindow);
+    bool usesHostKeyboardConvention() const noexcept { return hostKeyboardConvention; }
+
+    /** The text editor of the value box being typed into, or null. */
+    juce::TextEditor* findOpenEntry() const;
     /** Brings the screen readers' readouts up to date now (the timer does it a few times a second). */
     void updateReadouts();
 
@@ -159,6 +174,9 @@ private:
     ContactDisplayControl contactDisplay;
     PanelReadout inputLevelReadout, outputLevelReadout;
     FocusRing focusRing;
+    FocusKeeper focusKeeper{ *this, [this] { return findOpenEntry(); } };
+    HostKeyboard hostKeyboard;
+    bool hostKeyboardConvention = false;
     int readoutTicks = 0;
 
     std::unique_ptr<AboutOverlay> aboutOverlay;

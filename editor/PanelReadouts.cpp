@@ -102,7 +102,9 @@ bool ContactDisplayControl::keyPressed (const juce::KeyPress& key)
     if (getPosition == nullptr || setPosition == nullptr)
         return false;
 
-    const auto target = keyboardStepTarget (key, getPosition());
+    // The display moves Contact, a percentage, in the slider's own steps.
+    static const auto contactSteps = keyStepScaleFor ("contact");
+    const auto target = keyboardStepTarget (key, getPosition(), 0.0, 1.0, contactSteps);
     if (! target)
         return false;
 

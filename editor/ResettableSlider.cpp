@@ -1,5 +1,7 @@
 #include "editor/ResettableSlider.h"
 
+#include <utility>
+
 namespace
 {
 bool startsAValue (juce::juce_wchar character)
@@ -40,10 +42,10 @@ bool ResettableSlider::keyPressed (const juce::KeyPress& key)
     if (! isEnabled())
         return false;
 
-    if (const auto target = keyboardStepTarget (key, valueToProportionOfLength (getValue())))
+    if (const auto target = keyboardStepTarget (key, getValue(), getMinimum(), getMaximum(), keyStepScale))
     {
         keySteps.beforeStep();
-        setValue (proportionOfLengthToValue (*target), juce::sendNotificationSync);
+        setValue (*target, juce::sendNotificationSync);
         return true;
     }
 
@@ -54,6 +56,7 @@ bool ResettableSlider::keyPressed (const juce::KeyPress& key)
     if (key.getKeyCode() == juce::KeyPress::returnKey)
     {
         keySteps.finish();
+        noteEntryFromKeyboard();
         showTextBox();
         return true;
     }
@@ -62,6 +65,7 @@ bool ResettableSlider::keyPressed (const juce::KeyPress& key)
     if (const auto character = key.getTextCharacter(); startsAValue (character))
     {
         keySteps.finish();
+        noteEntryFromKeyboard();
         showTextBox();
         if (auto* box = getValueBox())
             if (auto* editor = box->getCurrentTextEditor())
@@ -101,12 +105,33 @@ juce::Label* ResettableSlider::getValueBox() const
     return nullptr;
 }
 
+void ResettableSlider::noteEntryFromKeyboard()
+{
+    // A key reaching an entry the pointer opened does not make it a keyboard entry.
+    if (auto* box = getValueBox(); box == nullptr || ! box->isBeingEdited())
+        entryFromKeyboard = true;
+}
+
+void ResettableSlider::editorShown (juce::Label*, juce::TextEditor& entry)
+{
+    if (onEntryOpened != nullptr)
+        onEntryOpened (entry, entryFromKeyboard);
+}
+
 void ResettableSlider::editorHidden (juce::Label*, juce::TextEditor& editor)
 {
+    const bool fromKeyboard = std::exchange (entryFromKeyboard, false);
+
     // Enter or Escape ends the entry with the focus still in the box: the
-    // keyboard goes back to the slider. A click elsewhere has already moved
-    // the focus on; it stays there.
+    // keyboard goes back to the slider, or to whoever had it before the
+    // pointer opened the box. A click elsewhere has already moved the focus
+    // on; it stays there.
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    if ((focused == nullptr || focused == &editor || editor.isParentOf (focused)) && isShowing())
+    if (! (focused == nullptr || focused == &editor || editor.isParentOf (focused)) || ! isShowing())
+        return;
+
+    if (! fromKeyboard && onPointerEntryClosed != nullptr)
+        onPointerEntryClosed();
+    else
         grabKeyboardFocus();
 }

@@ -20,8 +20,16 @@ public:
 
     std::function<void (const juce::MouseEvent&)> onPress;
     std::function<void (const juce::MouseEvent&)> onDoubleClick;
+    /** The value box opened for typing; `fromKeyboard` when Enter or a typed
+        character opened it, not the pointer. */
+    std::function<void (juce::TextEditor& entry, bool fromKeyboard)> onEntryOpened;
+    /** An entry the pointer opened ended with the keyboard still in it.
+        Unset: the slider takes the keyboard, as after a keyboard entry. */
+    std::function<void()> onPointerEntryClosed;
     /** Its onStart and onEnd frame each run of key steps. */
     KeyStepRun keySteps;
+    /** Where the arrow, Page, Home and End keys take the value. */
+    KeyStepScale keyStepScale = KeyStepScale::linear (0.001, 0.01, 0.1);
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
@@ -34,6 +42,11 @@ public:
     juce::Label* getValueBox() const;
 
 private:
+    void editorShown (juce::Label*, juce::TextEditor&) override;
     void editorHidden (juce::Label*, juce::TextEditor&) override;
     void labelTextChanged (juce::Label*) override {}
+
+    void noteEntryFromKeyboard();
+
+    bool entryFromKeyboard = false;
 };

@@ -1,5 +1,8 @@
 #include "shells/Lv2EditorInstance.h"
 
+#include "editor/JangleboltEditor.h"
+#include "editor/JangleboltPanel.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -46,6 +49,10 @@ EditorInstance::EditorInstance (PluginInstance& pluginIn,
     editor.reset (processor.createEditorIfNeeded());
     if (editor == nullptr)
         return;
+    // Inside the host's window the host keeps the keyboard: a click on a
+    // control leaves it there, a value box takes it while it is open.
+    if (auto* ours = dynamic_cast<JangleboltEditor*> (editor.get()))
+        ours->getPanel().useHostKeyboardConvention (true);
 
     window = std::make_unique<EditorWindow>();
 

@@ -7,6 +7,8 @@
 
 #include "editor/KeyboardSteps.h"
 
+#include <cmath>
+
 // WindowManagerAtoms.cpp: the X11 headers' macros stay out of this file.
 void makeWindowManagerAtoms();
 
@@ -351,8 +353,9 @@ TEST (Keyboard, SliderKeysAreOneEditAndOneGestureEach)
         { juce::KeyPress (juce::KeyPress::rightKey), start + 0.01f },
         { juce::KeyPress (juce::KeyPress::upKey), start + 0.02f },
         { juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0), start + 0.019f },
-        { juce::KeyPress (juce::KeyPress::pageUpKey), start + 0.119f },
-        { juce::KeyPress (juce::KeyPress::pageDownKey), start + 0.019f },
+        // Page goes to the next tenth, not a tenth further.
+        { juce::KeyPress (juce::KeyPress::pageUpKey), 0.4f },
+        { juce::KeyPress (juce::KeyPress::pageDownKey), 0.3f },
         { juce::KeyPress (juce::KeyPress::endKey), 1.0f },
         { juce::KeyPress (juce::KeyPress::homeKey), 0.0f },
     };
@@ -443,7 +446,9 @@ TEST (Keyboard, ButtonsAndTheContactDisplayWorkFromTheKeyboard)
     const float contact = processor.getParameterValue ("contact");
     open.press (juce::KeyPress (juce::KeyPress::upKey));
     open.press (juce::KeyPress (juce::KeyPress::pageDownKey));
-    EXPECT_NEAR (processor.getParameterValue ("contact"), contact + 0.01f - 0.1f, 1.0e-5f);
+    // Contact is a percentage: the next whole percent, then the next tenth below.
+    const auto up = std::floor (contact * 100.0f + 1.0e-3f) / 100.0f + 0.01f;
+    EXPECT_NEAR (processor.getParameterValue ("contact"), std::ceil (up * 10.0f - 1.0e-3f) / 10.0f - 0.1f, 1.0e-5f);
 }
 
 TEST (FocusRing, ShowsOnlyAfterTheKeyboardMovedTheFocus)
@@ -517,4 +522,287 @@ TEST (Announcements, SayWhatAnActionDid)
 
     panel.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
     EXPECT_EQ (heard[heard.size() - 1], "Undo: Mix");
+}
+
+namespace
+{
+juce::Point<float> valueBoxCentre (WindowedEditor& open, const juce::String& parameterId)
+{
+    auto* box = open.panel().findNamedSlider (parameterId)->slider.getValueBox();
+    return open.editor->getLocalArea (box, box->getLocalBounds()).getCentre().toFloat();
+}
+
+void typeText (WindowedEditor& open, const juce::String& text)
+{
+    // Each key's messages are delivered before the next, as in a real loop.
+    for (auto character : text)
+    {
+        open.press (juce::KeyPress ((int) character, {}, character));
+        open.deliverMessages();
+    }
+}
+} // namespace
+
+// Inside a host on Linux the window manager and the host's toolkit take the
+// window's focus for a moment at every click and give it back: the framework
+// then hands the keyboard to whatever had it when the window lost it. The
+// keys typed after a click must still reach the value box the click opened.
+TEST (HostWindowFocus, TypedValueLandsInTheBoxTheClickOpened)
+{
+    struct Case
+    {
+        const char* what;
+        int clicks;
+        bool awayWhileTyping;
+    };
+    const Case cases[] = { { "one click", 1, false },
+                           { "double-click", 2, false },
+                           { "the window also leaves between two digits", 1, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        WindowedEditor open;
+        auto& processor = open.processor;
+        open.focusControl ("High");
+        open.press (juce::KeyPress (juce::KeyPress::rightKey));
+        const auto high = processor.getParameterValue ("triggerHigh");
+        auto* peer = open.editor->getPeer();
+
+        peer->handleFocusLoss();
+        for (int i = 0; i < c.clicks; ++i)
+            open.clickAt (valueBoxCentre (open, "tone"));
+        peer->handleFocusGain();
+
+        auto* box = open.panel().findNamedSlider ("tone")->slider.getValueBox();
+        ASSERT_NE (box->getCurrentTextEditor(), nullptr);
+        box->getCurrentTextEditor()->setText ({}, false);
+        typeText (open, "6");
+        if (c.awayWhileTyping)
+        {
+            peer->handleFocusLoss();
+            open.deliverMessages(); // the box hears of the loss before the window is back
+            peer->handleFocusGain();
+        }
+        typeText (open, "0");
+        open.press (juce::KeyPress (juce::KeyPress::returnKey));
+        open.deliverMessages();
+
+        EXPECT_NEAR (processor.getParameterValue ("tone"), 0.60f, 1.0e-4f);
+        EXPECT_EQ (processor.getParameterValue ("triggerHigh"), high) << "a key reached High";
+        EXPECT_EQ (box->getCurrentTextEditor(), nullptr);
+    }
+}
+
+// A press while the window is away is the user's choice even when it gives
+// no control the keyboard: when the window comes back, the keys must not
+// return to the control that had them before the press.
+TEST (HostWindowFocus, WindowComingBackNeverHandsTheKeysToAnOlderControl)
+{
+    WindowedEditor open;
+    auto& processor = open.processor;
+    open.focusControl ("High");
+    auto* peer = open.editor->getPeer();
+
+    // A press on the panel's background between the display and the sliders.
+    peer->handleFocusLoss();
+    open.clickAt ({ 700.0f, 472.0f });
+    peer->handleFocusGain();
+    const auto high = processor.getParameterValue ("triggerHigh");
+    open.press (juce::KeyPress (juce::KeyPress::leftKey));
+    EXPECT_EQ (processor.getParameterValue ("triggerHigh"), high);
+    EXPECT_EQ (open.focusedTitle(), "(none)");
+
+    // Without a press in between, the window's return keeps the same control.
+    open.focusControl ("Mix");
+    peer->handleFocusLoss();
+    peer->handleFocusGain();
+    EXPECT_EQ (open.focusedTitle(), "Mix");
+}
+
+// Every key step lands on a value a user would type, in the control's unit,
+// from wherever the value stood (a drag or the host may leave it anywhere).
+TEST (KeySteps, LandOnRoundValuesInTheControlsUnit)
+{
+    using Size = KeyStepScale::Size;
+    struct Case
+    {
+        const char* parameterId;
+        double from;
+        int direction;
+        Size size;
+        double expected;
+    };
+    const Case cases[] = {
+        { "mix", 0.35f, 1, Size::arrow, 0.36 }, // single precision 0.3499999940
+        { "mix", 0.355, 1, Size::arrow, 0.36 },
+        { "mix", 0.355, -1, Size::arrow, 0.35 },
+        { "mix", 0.355, 1, Size::page, 0.4 },
+        { "mix", 0.355, 1, Size::fine, 0.356 },
+        { "decay", 420.0, 1, Size::arrow, 430.0 },
+        { "decay", 424.6, -1, Size::arrow, 420.0 },
+        { "decay", 424.6, 1, Size::page, 500.0 },
+        { "output", 0.0, 1, Size::arrow, 0.1 },
+        { "output", -0.05, -1, Size::arrow, -0.1 },
+        { "sensitivity", 2.37, 1, Size::page, 3.0 },
+        { "triggerHigh", 12456.7, 1, Size::arrow, 12500.0 },
+        { "triggerHigh", 12456.7, -1, Size::arrow, 11800.0 },
+        { "triggerHigh", 12456.7, 1, Size::page, 12500.0 },
+        { "triggerHigh", 12500.0, 1, Size::page, 16000.0 },
+        { "triggerHigh", 12456.7, -1, Size::page, 10000.0 },
+        { "triggerLow", 80.0f, 1, Size::arrow, 85.0 },
+        { "triggerLow", 104.342, 1, Size::arrow, 106.0 },
+        { "triggerLow", 104.342, -1, Size::arrow, 100.0 },
+        { "triggerLow", 1000.0, -1, Size::fine, 999.0 },
+        { "triggerLow", 1000.0, 1, Size::fine, 1010.0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto got = keyStepScaleFor (c.parameterId).next (c.from, c.direction, c.size);
+        EXPECT_NEAR (got, c.expected, std::abs (c.expected) * 1.0e-9 + 1.0e-12)
+            << c.parameterId << " from " << c.from << " by " << c.direction << " step " << (int) c.size;
+    }
+
+    // The ends hold, and Home and End reach them.
+    const auto frequency = keyStepScaleFor ("triggerHigh");
+    EXPECT_EQ (keyboardStepTarget (juce::KeyPress (juce::KeyPress::rightKey), 18000.0, 30.0, 18000.0, frequency), 18000.0);
+    EXPECT_EQ (keyboardStepTarget (juce::KeyPress (juce::KeyPress::leftKey), 30.0, 30.0, 18000.0, frequency), 30.0);
+    EXPECT_EQ (keyboardStepTarget (juce::KeyPress (juce::KeyPress::homeKey), 500.0, 30.0, 18000.0, frequency), 30.0);
+    EXPECT_FALSE (keyboardStepTarget (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::ctrlModifier, 0),
+                                      500.0, 30.0, 18000.0, frequency));
+}
+
+// The readout the issue saw, through a real key: High at 12.46 kHz (left
+// there by an old arrow step) goes to 12.50 kHz and then 13.20 kHz.
+TEST (KeySteps, ArrowOnTheTriggerRangeShowsARoundFrequency)
+{
+    WindowedEditor open;
+    open.processor.setParameterValue ("triggerHigh", 12456.7f);
+    open.panel().refreshFromProcessor();
+    open.focusControl ("High");
+    auto& slider = open.panel().findNamedSlider ("triggerHigh")->slider;
+    open.press (juce::KeyPress (juce::KeyPress::rightKey));
+    EXPECT_EQ (slider.getTextFromValue (slider.getValue()), "12.50 kHz");
+    open.press (juce::KeyPress (juce::KeyPress::rightKey));
+    EXPECT_EQ (slider.getTextFromValue (slider.getValue()), "13.20 kHz");
+}
+
+namespace
+{
+/** A transparent component over a region of the panel that counts how often
+    the window redraws it. */
+struct PaintProbe final : juce::Component
+{
+    void paint (juce::Graphics&) override { ++paints; }
+    int paints = 0;
+};
+} // namespace
+
+// The trigger track is the panel's own drawing: it must follow Low and High
+// whatever moved them, not only a drag on the track.
+TEST (TriggerTrack, RedrawsOnEveryChangeOfItsEdges)
+{
+    WindowedEditor open;
+    auto& processor = open.processor;
+    auto& panel = open.panel();
+    PaintProbe probe;
+    probe.setInterceptsMouseClicks (false, false);
+    panel.addAndMakeVisible (probe);
+    probe.setBounds (panelLayout::triggerTrackArea);
+    auto* peer = open.editor->getPeer();
+
+    // The window paints once the display has taken its previous picture.
+    const auto settle = [&]
+    {
+        for (int i = 0; i < 20; ++i)
+        {
+            open.deliverMessages();
+            peer->performAnyPendingRepaintsNow();
+            juce::Thread::sleep (2);
+        }
+    };
+    const auto paintsAfter = [&] (const std::function<void()>& change)
+    {
+        settle();
+        probe.paints = 0;
+        change();
+        panel.runRefreshTick();
+        settle();
+        return probe.paints;
+    };
+    EXPECT_EQ (paintsAfter ([] {}), 0) << "nothing changed, nothing is drawn";
+
+    processor.setParameterValue ("triggerHigh", 5000.0f);
+    panel.refreshFromProcessor();
+    EXPECT_GT (paintsAfter ([&] { open.press (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)); }), 0)
+        << "undo";
+    EXPECT_GT (paintsAfter ([&] { open.press (juce::KeyPress ('Z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0)); }), 0)
+        << "redo";
+    EXPECT_GT (paintsAfter ([&] { processor.getParameterById ("triggerLow")->setValueNotifyingHost (0.3f); }), 0)
+        << "host automation";
+    EXPECT_GT (paintsAfter ([&] { control (panel, "B").triggerClick(); open.deliverMessages(); }), 0) << "A/B";
+    panel.removeChildComponent (&probe);
+}
+
+// After the window came back, the first key settles where the keys go: Tab
+// from the panel walks the controls as usual from there on.
+TEST (HostWindowFocus, TabWalksOnAfterTheWindowCameBack)
+{
+    WindowedEditor open;
+    open.focusControl ("High");
+    auto* peer = open.editor->getPeer();
+    peer->handleFocusLoss();
+    open.clickAt ({ 700.0f, 472.0f });
+    peer->handleFocusGain();
+
+    open.tab();
+    EXPECT_EQ (open.focusedTitle(), "<");
+    open.tab();
+    EXPECT_EQ (open.focusedTitle(), ">");
+    open.tab();
+    EXPECT_EQ (open.focusedTitle(), "Loose Bridge");
+}
+
+// Inside a host the host keeps the keyboard: a click on a control moves it
+// but gives no control the keys, a click on a value opens its box with the
+// keys in it, and the box gives them back when it closes. The standalone
+// program keeps its own convention (the click's control takes the keys).
+TEST (HostKeyboardConvention, AClickOnAControlLeavesTheKeysToTheHost)
+{
+    WindowedEditor open;
+    auto& panel = open.panel();
+    EXPECT_FALSE (panel.usesHostKeyboardConvention()) << "a processor made outside any format is no plug-in";
+    panel.useHostKeyboardConvention (true);
+    auto& processor = open.processor;
+
+    // Tone's track, away from its value.
+    const auto& tone = panel.findNamedSlider ("tone")->slider;
+    const auto track = open.editor->getLocalArea (&tone, tone.getLocalBounds()).toFloat();
+    open.clickAt ({ track.getX() + 30.0f, track.getBottom() - 12.0f });
+    EXPECT_NEAR (processor.getParameterValue ("tone"), 30.0f / 260.0f, 0.02f);
+    EXPECT_EQ (open.focusedTitle(), "(none)");
+
+    open.clickAt (valueBoxCentre (open, "mix"));
+    auto* box = panel.findNamedSlider ("mix")->slider.getValueBox();
+    ASSERT_NE (box->getCurrentTextEditor(), nullptr);
+    EXPECT_TRUE (box->getCurrentTextEditor()->hasKeyboardFocus (false));
+    box->getCurrentTextEditor()->setText ({}, false);
+    typeText (open, "42");
+    open.press (juce::KeyPress (juce::KeyPress::returnKey));
+    open.deliverMessages();
+    EXPECT_NEAR (processor.getParameterValue ("mix"), 0.42f, 1.0e-4f);
+    EXPECT_EQ (open.focusedTitle(), "(none)") << "the box gave the keys back";
+
+    // The About card holds the keys while it is open, so Escape closes it.
+    auto& about = control (panel, "about");
+    open.clickAt (open.editor->getLocalArea (&about, about.getLocalBounds()).getCentre().toFloat());
+    ASSERT_NE (panel.getAboutOverlay(), nullptr);
+    EXPECT_TRUE (panel.getAboutOverlay()->hasKeyboardFocus (true));
+    open.press (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (panel.getAboutOverlay()->isVisible());
+
+    // Back to the standalone's: the clicked slider takes the keys.
+    panel.useHostKeyboardConvention (false);
+    open.clickAt ({ track.getX() + 30.0f, track.getBottom() - 12.0f });
+    EXPECT_EQ (open.focusedTitle(), "Tone");
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End to end with the keyboard alone, in a real (virtual) X window: a click on
 # the panel's background, then Tab to Mix, Right three times and Page Up once;
-# the saved settings must show Mix 0.13 higher (a hundredth of the travel per
-# arrow, a tenth per page). The screenshot shows the focus ring on Mix.
+# the saved settings must show Mix three whole percents higher and then at the
+# next tenth (each key lands on a round value). The screenshot shows the focus
+# ring on Mix.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -33,7 +34,9 @@ echo "mix before $before, after Tab to Mix, three Right and one Page Up $after"
 python3 - "$before" "$after" << 'PY'
 import sys
 before, after = float(sys.argv[1]), float(sys.argv[2])
-expected = min(1.0, before + 0.03 + 0.1)
+import math
+arrows = math.floor(before * 100 + 1e-3) / 100 + 0.03
+expected = min(1.0, math.floor(arrows * 10 + 1e-3) / 10 + 0.1)
 if abs(after - expected) > 1e-4:
     sys.exit(f"mix is {after}, expected {expected}")
 PY
