@@ -230,7 +230,7 @@ namespace
             // The editor is the processor's own, in the same library: it needs
             // the instance itself, a window to live in and the host's idle calls.
             // It also takes part in ui:resize when a host offers it (jalv and
-            // Ardour do), but the specification deprecates it, so it is not
+            // Ardour do), but LV2 marks that feature deprecated, so it is not
             // declared.
             << "<" << uiUri << ">\n"
             << "\ta ui:X11UI ;\n"

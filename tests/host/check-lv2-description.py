@@ -148,7 +148,7 @@ def main():
                 found.append((float(value[0].split("^^")[0].strip('"')), label[0].strip('"')))
         check(sorted(found) == [(float(i), n) for i, n in enumerate(names)], f"{symbol}: scale points {sorted(found)}")
 
-    # Debian's validator, on the bundle's files, against the specifications
+    # Debian's validator, on the bundle's files, against the LV2 vocabularies
     # it installs.
     if shutil.which("lv2_validate"):
         result = subprocess.run(["lv2_validate"] + sorted(str(p) for p in bundle.glob("*.ttl")),
