@@ -30,6 +30,8 @@ public:
 
     /** The control the ring is drawn around, or null when none is drawn. */
     juce::Component* getMarkedControl() const;
+    /** Whether the keyboard moved the focus since the last mouse press. */
+    bool followsTheKeyboard() const noexcept { return keyboardMode; }
 
     void paint (juce::Graphics&) override;
     /** Added to the panel as a listener for every press on it or its children. */

@@ -90,6 +90,17 @@ public:
     void useHostKeyboardConvention (bool inHostWindow);
     bool usesHostKeyboardConvention() const noexcept { return hostKeyboardConvention; }
 
+    /** A key the host passed on to the editor instead of the system sending
+        it to the editor's window. While the editor holds the keyboard it goes
+        where a key from the system would. Otherwise Tab and Shift+Tab take
+        the keyboard to the next control, any key goes to the control the
+        user was last moving through the panel with by keys (which takes the
+        keyboard back), Ctrl+Z and Ctrl+Shift+Z undo and redo, and every
+        other key is left to the host. Returns whether the editor used it. */
+    bool keyPassedByHost (const juce::KeyPress& key);
+    /** A key the host passed on was released. */
+    bool keyReleasedInHost();
+
     /** The text editor of the value box being typed into, or null. */
     juce::TextEditor* findOpenEntry() const;
     /** Brings the screen readers' readouts up to date now (the timer does it a few times a second). */
@@ -149,6 +160,7 @@ private:
     void openPresetDialog (bool saving);
     void showSettingsMenu();
     void undoAndAnnounce (bool redo);
+    juce::Component* controlLastReachedByKeys() const;
     void announcePresetLoaded();
     void setUpAccessibility();
 

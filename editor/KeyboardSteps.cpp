@@ -1,5 +1,7 @@
 #include "editor/KeyboardSteps.h"
 
+#include "editor/PassedKeys.h"
+
 #include <array>
 #include <cmath>
 
@@ -139,7 +141,7 @@ std::optional<double> keyboardStepTarget (const juce::KeyPress& key,
 bool isStepKeyDown()
 {
     for (const int code : stepKeys)
-        if (juce::KeyPress::isKeyCurrentlyDown (code))
+        if (passedKeys::isHeld (code))
             return true;
     return false;
 }

@@ -1,5 +1,7 @@
 #include "editor/ListenButton.h"
 
+#include "editor/PassedKeys.h"
+
 ListenButton::~ListenButton()
 {
     // Destruction moves the focus away; that must not call back into an owner
@@ -37,7 +39,7 @@ bool ListenButton::keyPressed (const juce::KeyPress& key)
 
 bool ListenButton::keyStateChanged (bool)
 {
-    if (!juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::spaceKey))
+    if (!passedKeys::isHeld (juce::KeyPress::spaceKey))
         reportHold (false);
     return true;
 }

@@ -9,9 +9,13 @@
 
 #undef GetPluginFactory
 
+#include "shells/Vst3ViewKeys.h"
+
 #include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
 
 #include <atomic>
+#include <cstring>
 
 extern "C" Steinberg::IPluginFactory* PLUGIN_API frameworkGetPluginFactory();
 
@@ -31,6 +35,14 @@ public:
     {
         inner->queryInterface (IPluginFactory2_iid, reinterpret_cast<void**> (&inner2));
         inner->queryInterface (IPluginFactory3_iid, reinterpret_cast<void**> (&inner3));
+
+        for (int32 i = 0; i < inner->countClasses(); ++i)
+        {
+            PClassInfo info {};
+            if (inner->getClassInfo (i, &info) == kResultOk
+                && std::strcmp (info.category, kVstComponentControllerClass) == 0)
+                std::memcpy (controllerClass, info.cid, sizeof (TUID));
+        }
     }
 
     ~CallerOwnedFactory()
@@ -79,7 +91,20 @@ public:
 
     tresult PLUGIN_API createInstance (FIDString classId, FIDString interfaceId, void** object) override
     {
-        return inner->createInstance (classId, interfaceId, object);
+        if (classId == nullptr || object == nullptr || ! FUnknownPrivate::iidEqual (classId, controllerClass))
+            return inner->createInstance (classId, interfaceId, object);
+
+        // The edit controller comes wrapped, so that its views hear the keys
+        // the host passes on; the host asks the wrapper for what it wants.
+        *object = nullptr;
+        Vst::IEditController* controller = nullptr;
+        const auto created = inner->createInstance (classId, Vst::IEditController_iid, reinterpret_cast<void**> (&controller));
+        if (created != kResultOk || controller == nullptr)
+            return created != kResultOk ? created : kResultFalse;
+        auto* wrapper = vst3ViewKeys::wrapController (controller);
+        const auto answer = wrapper->queryInterface (interfaceId, object);
+        wrapper->release();
+        return answer;
     }
 
     tresult PLUGIN_API getClassInfo2 (int32 index, PClassInfo2* info) override
@@ -102,6 +127,7 @@ private:
     IPluginFactory* inner = nullptr;
     IPluginFactory2* inner2 = nullptr;
     IPluginFactory3* inner3 = nullptr;
+    TUID controllerClass {};
 };
 #pragma GCC diagnostic pop
 } // namespace

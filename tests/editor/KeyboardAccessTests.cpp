@@ -6,6 +6,7 @@
 #include "EditorTestSupport.h"
 
 #include "editor/KeyboardSteps.h"
+#include "editor/PassedKeys.h"
 
 #include <cmath>
 
@@ -805,4 +806,138 @@ TEST (HostKeyboardConvention, AClickOnAControlLeavesTheKeysToTheHost)
     panel.useHostKeyboardConvention (false);
     open.clickAt ({ track.getX() + 30.0f, track.getBottom() - 12.0f });
     EXPECT_EQ (open.focusedTitle(), "Tone");
+}
+
+// A host that keeps the system's keyboard in its own window can pass keys on
+// to the editor instead (a VST3 view's key callbacks). They do what the same
+// keys do in the standalone once the user works the panel by keys, and stay
+// the host's otherwise (Space for its transport).
+namespace
+{
+struct HostPassing : WindowedEditor
+{
+    HostPassing()
+    {
+        panel().useHostKeyboardConvention (true);
+        hostTakesTheKeyboard();
+    }
+
+    void hostTakesTheKeyboard()
+    {
+        editor->getPeer()->handleFocusLoss();
+        deliverMessages();
+    }
+
+    bool down (const juce::KeyPress& key) { return passedKeys::pressed (*editor, key); }
+    bool up (const juce::KeyPress& key) { return passedKeys::released (*editor, key.getKeyCode()); }
+    bool pass (const juce::KeyPress& key)
+    {
+        const bool used = down (key);
+        up (key);
+        return used;
+    }
+
+    // Passes Tab (or Shift+Tab) until the control titled `title` is reached.
+    void tabTo (const juce::String& title, bool backwards = false)
+    {
+        const juce::KeyPress tabKey (juce::KeyPress::tabKey, backwards ? juce::ModifierKeys::shiftModifier : juce::ModifierKeys(), 0);
+        for (int i = 0; i < 60 && focusedTitle() != title; ++i)
+            ASSERT_TRUE (pass (tabKey));
+        ASSERT_EQ (focusedTitle(), title);
+    }
+};
+
+const juce::KeyPress space (juce::KeyPress::spaceKey, {}, ' ');
+const juce::KeyPress right (juce::KeyPress::rightKey);
+const juce::KeyPress tab (juce::KeyPress::tabKey);
+const juce::KeyPress undoKey ('z', juce::ModifierKeys::commandModifier, 0);
+} // namespace
+
+TEST (HostPassedKeys, StayTheHostsUntilTabReachesThePanel)
+{
+    HostPassing open;
+    const auto before = open.processor.captureSnapshot().values;
+    EXPECT_FALSE (open.pass (space));
+    EXPECT_FALSE (open.pass (right));
+    EXPECT_FALSE (open.pass (juce::KeyPress ('q', {}, 'q')));
+    EXPECT_EQ (open.processor.captureSnapshot().values, before);
+    EXPECT_EQ (open.focusedTitle(), "(none)");
+
+    // Tab from nothing starts at the first control and shows the ring.
+    EXPECT_TRUE (open.pass (tab));
+    EXPECT_EQ (open.focusedTitle(), "<");
+    EXPECT_EQ (open.panel().getFocusRing().getMarkedControl(), &control (open.panel(), "<"));
+
+    // The host takes its keyboard back: Tab walks on from there, Shift+Tab back.
+    open.hostTakesTheKeyboard();
+    EXPECT_TRUE (open.pass (tab));
+    EXPECT_EQ (open.focusedTitle(), ">");
+    open.hostTakesTheKeyboard();
+    EXPECT_TRUE (open.pass (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_EQ (open.focusedTitle(), "<");
+
+    // A click on the panel forgets the control the keys reached.
+    open.clickAt ({ 700.0f, 472.0f });
+    open.hostTakesTheKeyboard();
+    EXPECT_FALSE (open.pass (space));
+}
+
+TEST (HostPassedKeys, HoldsLastUntilTheHostReportsTheRelease)
+{
+    HostPassing open;
+    auto& processor = open.processor;
+
+    // Listen sounds while Space is held, though the host holds the keyboard.
+    open.tabTo ("Listen", true);
+    open.hostTakesTheKeyboard();
+    EXPECT_TRUE (open.down (space));
+    EXPECT_TRUE (processor.listenActive.load());
+    EXPECT_TRUE (open.down (space)) << "the key repeating";
+    EXPECT_TRUE (processor.listenActive.load());
+    open.up (space);
+    EXPECT_FALSE (processor.listenActive.load());
+
+    // A held arrow is one edit and one gesture, ended by the release.
+    open.tabTo ("Mix");
+    open.hostTakesTheKeyboard();
+    GestureCounter gestures;
+    processor.addListener (&gestures);
+    const float start = processor.getParameterValue ("mix");
+    const int stepsBefore = undoSteps (processor);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (open.down (right));
+    EXPECT_NEAR (processor.getParameterValue ("mix"), start + 0.03f, 1.0e-5f);
+    EXPECT_EQ (gestures.begun, 1);
+    EXPECT_EQ (gestures.ended, 0);
+    open.up (right);
+    EXPECT_EQ (gestures.ended, 1);
+    EXPECT_EQ (undoSteps (processor) - stepsBefore, 1);
+    processor.removeListener (&gestures);
+}
+
+TEST (HostPassedKeys, UndoAndTheOpenValueBoxNeedNoControlReachedByKeys)
+{
+    HostPassing open;
+    auto& processor = open.processor;
+    auto& panel = open.panel();
+
+    // A value typed into the box a click opened, after the host took the keyboard back.
+    const float toneBefore = processor.getParameterValue ("tone");
+    open.clickAt (valueBoxCentre (open, "tone"));
+    auto* box = panel.findNamedSlider ("tone")->slider.getValueBox();
+    ASSERT_NE (box->getCurrentTextEditor(), nullptr);
+    box->getCurrentTextEditor()->setText ({}, false);
+    open.hostTakesTheKeyboard();
+    for (const char digit : { '5', '5' })
+        EXPECT_TRUE (open.pass (juce::KeyPress (digit, {}, (juce::juce_wchar) digit)));
+    EXPECT_TRUE (open.pass (juce::KeyPress (juce::KeyPress::returnKey)));
+    open.deliverMessages();
+    EXPECT_NEAR (processor.getParameterValue ("tone"), 0.55f, 1.0e-4f);
+
+    // Ctrl+Z undoes it with no control reached by keys; Ctrl+Shift+Z redoes.
+    open.hostTakesTheKeyboard();
+    EXPECT_TRUE (open.pass (undoKey));
+    EXPECT_EQ (processor.getParameterValue ("tone"), toneBefore);
+    EXPECT_TRUE (open.pass (juce::KeyPress ('Z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_NEAR (processor.getParameterValue ("tone"), 0.55f, 1.0e-4f);
 }
