@@ -9,12 +9,12 @@
 
 #undef GetPluginFactory
 
+#include "shells/Vst3CountedObject.h"
 #include "shells/Vst3ViewKeys.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 
-#include <atomic>
 #include <cstring>
 
 extern "C" Steinberg::IPluginFactory* PLUGIN_API frameworkGetPluginFactory();
@@ -23,12 +23,8 @@ namespace
 {
 using namespace Steinberg;
 
-// Interfaces of this kind are destroyed through release(), never by delete on
-// a base pointer, so they have no virtual destructor by design.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
-class CallerOwnedFactory final : public IPluginFactory3
+class CallerOwnedFactory final : public Vst3CountedObject<IPluginFactory3>
 {
 public:
     explicit CallerOwnedFactory (IPluginFactory* factoryToWrap) : inner (factoryToWrap)
@@ -45,7 +41,7 @@ public:
         }
     }
 
-    ~CallerOwnedFactory()
+    ~CallerOwnedFactory() override
     {
         if (inner3 != nullptr)
             inner3->release();
@@ -70,19 +66,7 @@ public:
             return kNoInterface;
         }
 
-        addRef();
-        *object = static_cast<IPluginFactory3*> (this);
-        return kResultOk;
-    }
-
-    uint32 PLUGIN_API addRef() override { return ++references; }
-
-    uint32 PLUGIN_API release() override
-    {
-        const auto remaining = --references;
-        if (remaining == 0)
-            delete this;
-        return remaining;
+        return offerSelf (object);
     }
 
     tresult PLUGIN_API getFactoryInfo (PFactoryInfo* info) override { return inner->getFactoryInfo (info); }
@@ -123,13 +107,11 @@ public:
     }
 
 private:
-    std::atomic<uint32> references { 1 };
     IPluginFactory* inner = nullptr;
     IPluginFactory2* inner2 = nullptr;
     IPluginFactory3* inner3 = nullptr;
     TUID controllerClass {};
 };
-#pragma GCC diagnostic pop
 } // namespace
 
 extern "C"

@@ -1,6 +1,7 @@
 #include "shells/Vst3ViewKeys.h"
 
 #include "editor/PassedKeys.h"
+#include "shells/Vst3CountedObject.h"
 #include "shells/Vst3KeyTranslation.h"
 
 #include "pluginterfaces/gui/iplugview.h"
@@ -8,7 +9,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -21,8 +21,8 @@ bool same (const TUID a, const TUID b)
     return FUnknownPrivate::iidEqual (a, b);
 }
 
-// Interfaces of this kind are destroyed through release(), never by delete on
-// a base pointer, so they have no virtual destructor by design.
+// The interfaces have no virtual destructor by design (objects go through
+// release()); the frame below is never deleted through one of them.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
@@ -61,7 +61,7 @@ private:
 };
 
 /** The framework's view, answering the host's key callbacks. */
-class ViewWithKeys final : public IPlugView
+class ViewWithKeys final : public Vst3CountedObject<IPlugView>
 {
 public:
     explicit ViewWithKeys (IPlugView* frameworkView) : inner (frameworkView) {}
@@ -71,23 +71,9 @@ public:
         if (object == nullptr)
             return kInvalidArgument;
         if (same (interfaceId, FUnknown_iid) || same (interfaceId, IPlugView_iid))
-        {
-            addRef();
-            *object = static_cast<IPlugView*> (this);
-            return kResultOk;
-        }
+            return offerSelf (object);
         // The content scale and anything else the framework's view offers.
         return inner->queryInterface (interfaceId, object);
-    }
-
-    uint32 PLUGIN_API addRef() override { return ++references; }
-
-    uint32 PLUGIN_API release() override
-    {
-        const auto remaining = --references;
-        if (remaining == 0)
-            delete this;
-        return remaining;
     }
 
     tresult PLUGIN_API isPlatformTypeSupported (FIDString type) override { return inner->isPlatformTypeSupported (type); }
@@ -150,7 +136,7 @@ public:
     tresult PLUGIN_API checkSizeConstraint (ViewRect* rect) override { return inner->checkSizeConstraint (rect); }
 
 private:
-    ~ViewWithKeys()
+    ~ViewWithKeys() override
     {
         inner->release();
     }
@@ -174,7 +160,6 @@ private:
         return editorWindow.getComponent();
     }
 
-    std::atomic<uint32> references { 1 };
     IPlugView* inner = nullptr;
     juce::Component::SafePointer<juce::Component> editorWindow;
     std::vector<std::unique_ptr<FrameForInnerView>> frames;
@@ -184,7 +169,7 @@ private:
     Only the controller's own interface is answered here: every other
     interface a host asks for (connection point, units, MIDI mapping...) is
     the framework's object itself. */
-class ControllerWithKeys final : public Vst::IEditController
+class ControllerWithKeys final : public Vst3CountedObject<Vst::IEditController>
 {
 public:
     explicit ControllerWithKeys (Vst::IEditController* frameworkController) : inner (frameworkController) {}
@@ -195,22 +180,8 @@ public:
             return kInvalidArgument;
         if (same (interfaceId, FUnknown_iid) || same (interfaceId, IPluginBase_iid)
             || same (interfaceId, Vst::IEditController_iid))
-        {
-            addRef();
-            *object = static_cast<Vst::IEditController*> (this);
-            return kResultOk;
-        }
+            return offerSelf (object);
         return inner->queryInterface (interfaceId, object);
-    }
-
-    uint32 PLUGIN_API addRef() override { return ++references; }
-
-    uint32 PLUGIN_API release() override
-    {
-        const auto remaining = --references;
-        if (remaining == 0)
-            delete this;
-        return remaining;
     }
 
     tresult PLUGIN_API initialize (FUnknown* context) override { return inner->initialize (context); }
@@ -257,12 +228,11 @@ public:
     }
 
 private:
-    ~ControllerWithKeys()
+    ~ControllerWithKeys() override
     {
         inner->release();
     }
 
-    std::atomic<uint32> references { 1 };
     Vst::IEditController* inner = nullptr;
 };
 #pragma GCC diagnostic pop

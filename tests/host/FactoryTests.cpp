@@ -7,6 +7,8 @@
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstunits.h"
 
+#include "Vst3ModuleFile.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -21,16 +23,6 @@ using GetFactoryFunction = Steinberg::IPluginFactory* (*) ();
 using EntryFunction = bool (*) (void*);
 using ExitFunction = bool (*) ();
 
-std::string moduleFile()
-{
-    // The bundle's folder for this machine, as hosts look it up.
-#if defined (__aarch64__)
-    const char* machine = "aarch64-linux";
-#else
-    const char* machine = "x86_64-linux";
-#endif
-    return std::string (JANGLEBOLT_VST3_BUNDLE) + "/Contents/" + machine + "/Janglebolt.so";
-}
 
 std::string classIdWords (const Steinberg::TUID id)
 {
@@ -57,7 +49,7 @@ class VST3Module : public ::testing::Test
 protected:
     void SetUp() override
     {
-        handle = dlopen (moduleFile().c_str(), RTLD_NOW | RTLD_LOCAL);
+        handle = dlopen (vst3ModuleFile().c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE (handle, nullptr) << dlerror();
         auto entry = reinterpret_cast<EntryFunction> (dlsym (handle, "ModuleEntry"));
         ASSERT_NE (entry, nullptr);

@@ -10,6 +10,8 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 
+#include "Vst3ModuleFile.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -31,15 +33,6 @@ using namespace Steinberg;
 constexpr int16 keyTab = 2, keySpace = 7, keyRight = 13;
 constexpr int16 shiftBit = 1 << 0, commandBit = 1 << 2;
 
-std::string moduleFile()
-{
-#if defined (__aarch64__)
-    const char* machine = "aarch64-linux";
-#else
-    const char* machine = "x86_64-linux";
-#endif
-    return std::string (JANGLEBOLT_VST3_BUNDLE) + "/Contents/" + machine + "/Janglebolt.so";
-}
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
@@ -156,7 +149,7 @@ protected:
         if (display == nullptr)
             GTEST_SKIP() << "no X display";
 
-        handle = dlopen (moduleFile().c_str(), RTLD_NOW | RTLD_LOCAL);
+        handle = dlopen (vst3ModuleFile().c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE (handle, nullptr) << dlerror();
         auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (handle, "ModuleEntry"));
         ASSERT_TRUE (entry != nullptr && entry (handle));
