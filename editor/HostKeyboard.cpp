@@ -3,9 +3,26 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "editor/HostKeyboard.h"
 
+HostKeyboard::~HostKeyboard()
+{
+    stopTimer();
+}
+
 void HostKeyboard::mouseEnter (const juce::MouseEvent& e)
 {
     noteHostFocus (*e.eventComponent);
+}
+
+void HostKeyboard::mouseDown (const juce::MouseEvent&)
+{
+    // A new press decides afresh where the keyboard goes.
+    stopKeeping();
+}
+
+void HostKeyboard::stopKeeping()
+{
+    stopTimer();
+    kept = nullptr;
 }
 
 void HostKeyboard::mouseUp (const juce::MouseEvent& e)
@@ -132,6 +149,7 @@ void HostKeyboard::noteHostFocus (juce::Component& editorPart)
 
 void HostKeyboard::giveBackToHost (juce::Component& editorPart)
 {
+    stopKeeping();
     const auto ours = nativeWindowOf (editorPart);
     if (ours == 0 || display() == nullptr)
         return;
@@ -168,16 +186,51 @@ void HostKeyboard::takeFor (juce::Component& component)
         juce::XWindowSystemUtilities::ScopedXLock lock;
         if (! isWithin (currentFocus(), ours) && isViewable (ours))
         {
-            if (const auto focus = currentFocus(); focus != 0)
-                hostFocusWindow = focus;
-            // Now, not at the time of the press: the focus went back to the
-            // host after the press, and X refuses an older request.
             X11Symbols::getInstance()->xSetInputFocus (display(), ours, RevertToParent, CurrentTime);
             X11Symbols::getInstance()->xSync (display(), False);
         }
     }
     if (! component.hasKeyboardFocus (true))
         component.grabKeyboardFocus();
+
+    kept = &component;
+    keepUntil = juce::Time::getMillisecondCounter() + (juce::uint32) keepMilliseconds;
+    startTimer (40);
+}
+
+void HostKeyboard::timerCallback()
+{
+    auto* component = kept.getComponent();
+    if (component == nullptr || juce::Time::getMillisecondCounter() > keepUntil || ! component->isShowing())
+    {
+        stopKeeping();
+        return;
+    }
+
+    // The user went elsewhere: the keyboard is theirs to move.
+    auto* top = component->getTopLevelComponent();
+    const auto& mouse = juce::Desktop::getInstance().getMainMouseSource();
+    if (mouse.isDragging() || ! top->getScreenBounds().contains (mouse.getScreenPosition().roundToInt()))
+    {
+        stopKeeping();
+        return;
+    }
+
+    const auto ours = nativeWindowOf (*component);
+    if (ours == 0 || display() == nullptr)
+        return;
+    bool taken = false;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        if (! isWithin (currentFocus(), ours) && isViewable (ours))
+        {
+            X11Symbols::getInstance()->xSetInputFocus (display(), ours, RevertToParent, CurrentTime);
+            X11Symbols::getInstance()->xSync (display(), False);
+            taken = true;
+        }
+    }
+    if (taken && ! component->hasKeyboardFocus (true))
+        component->grabKeyboardFocus();
 }
 
 #else
@@ -189,5 +242,6 @@ void HostKeyboard::takeFor (juce::Component& component)
     if (! component.hasKeyboardFocus (true))
         component.grabKeyboardFocus();
 }
+void HostKeyboard::timerCallback() { stopKeeping(); }
 
 #endif

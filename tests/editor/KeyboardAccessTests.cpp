@@ -7,6 +7,7 @@
 
 #include "editor/KeyboardSteps.h"
 #include "editor/PassedKeys.h"
+#include "XFocusProbe.h"
 
 #include <cmath>
 
@@ -806,6 +807,38 @@ TEST (HostKeyboardConvention, AClickOnAControlLeavesTheKeysToTheHost)
     panel.useHostKeyboardConvention (false);
     open.clickAt ({ track.getX() + 30.0f, track.getBottom() - 12.0f });
     EXPECT_EQ (open.focusedTitle(), "Tone");
+}
+
+// The host's toolkit may still be answering a click's focus changes after
+// the editor took the keyboard, and put the focus into a window of its own
+// a moment later: the editor takes it back while that is the click's echo,
+// not once the moment has passed.
+TEST (HostKeyboardConvention, TakesTheKeyboardBackFromTheToolkitsLateAnswer)
+{
+    WindowedEditor open;
+    open.panel().useHostKeyboardConvention (true);
+    XFocusProbe display;
+    const auto hostWindow = display.makeWindow (1400, 1000);
+    const auto ours = (unsigned long) open.editor->getPeer()->getNativeHandle();
+    const auto runFor = [] (int ms) {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            WindowedEditor::deliverMessages();
+            juce::Thread::sleep (5);
+        }
+    };
+
+    open.clickAt ({ 700.0f, 472.0f }); // the panel's background
+    ASSERT_EQ (display.focused(), ours);
+    display.focus (hostWindow);
+    runFor (300);
+    EXPECT_EQ (display.focused(), ours) << "the toolkit's late answer kept the keyboard";
+
+    runFor (HostKeyboard::keepMilliseconds);
+    display.focus (hostWindow);
+    runFor (300);
+    EXPECT_EQ (display.focused(), hostWindow) << "a later move is the user's";
 }
 
 // A host that keeps the system's keyboard in its own window can pass keys on

@@ -215,29 +215,47 @@ rolled="$(compare -metric AE "$work/clock-before.png" "$work/clock-rolling.png" 
 press space                      # stops it again (if it started)
 
 # (c) With Ardour's keyboard button on, Tab and an arrow move a slider.
-# The transport's start and stop above may have raised the main window.
-xdotool windowactivate --sync "$plugin_window"
-sleep 0.5
-turn_keyboard_button_on
-click_panel 700 472
-for _ in $(seq 1 28); do press Tab; done   # Mix (Undo has something to do now)
-press Right                      # 36 %
-press Prior                      # 40 %
-press ctrl+z                     # the plug-in's undo: back to 36 %
-import -window root "${shots}-c-keyboard-button.png"
+# Ardour hands these keys to the editor through the socket it embeds the
+# editor's window in. On a fully loaded machine about one run in three got
+# none of them through (Mix stays at 35 %, nothing to redo; the same with
+# the editor of the release before), so such a run is tried once more. A key
+# lost on the way still fails.
+try_keyboard_button() {
+    # The transport's start and stop above may have raised the main window.
+    xdotool windowactivate --sync "$plugin_window"
+    sleep 0.5
+    turn_keyboard_button_on
+    click_panel 700 472
+    for _ in $(seq 1 28); do press Tab; done   # Mix (Undo has something to do now)
+    press Right                      # 36 %
+    press Prior                      # 40 %
+    press ctrl+z                     # the plug-in's undo: back to 36 %
+    import -window root "${shots}-c-keyboard-button.png"
+}
 
-# Save and read the plug-in's own state back.
-xdotool windowactivate --sync "$main_window"
+# Saves the session and reads the plug-in's own state back.
 saved="$session/keys.ardour"
-stamp="$(stat -c %Y "$saved")"
-sleep 1.1
-xdotool key ctrl+s
-wait_for 20 test "$(stat -c %Y "$saved")" != "$stamp" || { echo "Ardour did not save the session" >&2; exit 1; }
-sleep 1
-values="$(python3 "$here/ardour-session-value.py" "$saved" tone triggerHigh mix)"
-tone="$(sed -n 1p <<< "$values")"
-high="$(sed -n 2p <<< "$values")"
-mix="$(sed -n 3p <<< "$values")"
+save_and_read() {
+    xdotool windowactivate --sync "$main_window"
+    local stamp
+    stamp="$(stat -c %Y "$saved")"
+    sleep 1.1
+    xdotool key ctrl+s
+    wait_for 20 test "$(stat -c %Y "$saved")" != "$stamp" || { echo "Ardour did not save the session" >&2; exit 1; }
+    sleep 1
+    values="$(python3 "$here/ardour-session-value.py" "$saved" tone triggerHigh mix)"
+    tone="$(sed -n 1p <<< "$values")"
+    high="$(sed -n 2p <<< "$values")"
+    mix="$(sed -n 3p <<< "$values")"
+}
+
+try_keyboard_button
+save_and_read
+if python3 -c "import sys; sys.exit(0 if abs(float(sys.argv[1]) - 0.35) < 1e-6 else 1)" "$mix"; then
+    echo "(c) no key reached the editor through Ardour's socket: tried once more"
+    try_keyboard_button
+    save_and_read
+fi
 
 echo "$format: Tone $tone (60 typed), High $high (12500 after Right), clock pixels changed $rolled, Mix $mix (0.36 after Right, Page Up, Ctrl+Z)"
 status=0
