@@ -25,16 +25,6 @@ namespace
         return nullptr;
     }
 
-    bool hasFeature (const LV2_Feature* const* features, const char* uri) noexcept
-    {
-        if (features == nullptr)
-            return false;
-        for (auto* const* feature = features; *feature != nullptr; ++feature)
-            if ((*feature)->URI != nullptr && std::strcmp ((*feature)->URI, uri) == 0)
-                return true;
-        return false;
-    }
-
     EditorInstance& editorOf (LV2UI_Handle handle) noexcept
     {
         return *static_cast<EditorInstance*> (handle);
@@ -49,12 +39,15 @@ namespace
                               const LV2_Feature* const* features)
     {
         // The editor draws the processor's own state: it needs the instance in
-        // the same process, a window to live in and the host's idle calls.
+        // the same process and a window to live in. It runs on the host's idle
+        // calls, which it offers as extension data; not every host that makes
+        // them also lists the idle feature (Qtractor asks for the interface
+        // without), so its absence refuses nothing.
         auto* plugin =
             static_cast<PluginInstance*> (const_cast<void*> (findFeature (features, LV2_INSTANCE_ACCESS_URI)));
         void* parent = const_cast<void*> (findFeature (features, LV2_UI__parent));
         if (uri == nullptr || std::strcmp (uri, pluginUri) != 0 || plugin == nullptr || parent == nullptr ||
-            write == nullptr || widget == nullptr || !hasFeature (features, LV2_UI__idleInterface))
+            write == nullptr || widget == nullptr)
             return nullptr;
 
         if (!ensureWindowManagerAtomsExist())

@@ -130,7 +130,9 @@ protected:
             dsp->run (silence.data(), silence.data(), 256, left, right);
     }
 
-    void openEditor()
+    // Qtractor asks for the idle interface and calls it without listing the
+    // idle feature; `listIdleFeature` false opens the editor its way.
+    void openEditor (bool listIdleFeature = true)
     {
         static LV2UI_Write_Function write =
             [] (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
@@ -161,7 +163,8 @@ protected:
                      { LV2_UI__resize, &resizeFeature } };
         featureList.clear();
         for (auto& feature : features)
-            featureList.push_back (&feature);
+            if (listIdleFeature || std::strcmp (feature.URI, LV2_UI__idleInterface) != 0)
+                featureList.push_back (&feature);
         featureList.push_back (nullptr);
 
         LV2UI_Widget widget = nullptr;
@@ -254,6 +257,18 @@ TEST_F (EditorHost, OpensAtItsSizeAndWritesNothingTheHostAlreadyHolds)
     EXPECT_EQ (attributes.height, 840);
     EXPECT_TRUE (record.writes.empty()) << record.writes.size() << " writes, the first to port "
                                         << record.writes[0].port;
+}
+
+TEST_F (EditorHost, OpensForAHostThatCallsIdleWithoutListingTheFeature)
+{
+    openEditor (false);
+    pump (500);
+    ASSERT_FALSE (record.sizes.empty());
+    EXPECT_EQ (record.sizes.back(), std::make_pair (1200, 840));
+    XWindowAttributes attributes{};
+    XGetWindowAttributes (display, editorWindow, &attributes);
+    EXPECT_EQ (attributes.map_state, IsViewable);
+    EXPECT_EQ (attributes.width, 1200);
 }
 
 TEST_F (EditorHost, AnEditReachesTheHostAsAPortWriteInsideATouch)
