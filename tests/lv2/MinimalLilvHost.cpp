@@ -13,7 +13,6 @@ MinimalLilvHost::MinimalLilvHost (const std::string& bundlePath)
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     LilvNode* bundle = lilv_new_file_uri (world, nullptr, folder.c_str());
-    lilv_world_load_specifications (world);
     lilv_world_load_plugin_classes (world);
     lilv_world_load_bundle (world, bundle);
     lilv_node_free (bundle);
