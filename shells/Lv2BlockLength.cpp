@@ -1,5 +1,7 @@
 #include "shells/Lv2BlockLength.h"
 
+#include "shells/Lv2Features.h"
+
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
@@ -11,18 +13,6 @@ namespace janglebolt::lv2
 {
 namespace
 {
-    const void* findFeature (const LV2_Feature* const* features, const char* uri) noexcept
-    {
-        if (features == nullptr)
-            return nullptr;
-
-        for (auto* const* feature = features; *feature != nullptr; ++feature)
-            if ((*feature)->URI != nullptr && std::strcmp ((*feature)->URI, uri) == 0)
-                return (*feature)->data;
-
-        return nullptr;
-    }
-
     /** An integer option of either atom type and either width, or -1. */
     int64_t readInteger (const LV2_Options_Option& option, LV2_URID atomInt, LV2_URID atomLong) noexcept
     {

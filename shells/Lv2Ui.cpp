@@ -4,6 +4,7 @@
 // the host shows its own controls instead.
 
 #include "shells/Lv2EditorInstance.h"
+#include "shells/Lv2Features.h"
 #include "shells/Lv2WindowManagerAtoms.h"
 
 #include <lv2/instance-access/instance-access.h>
@@ -15,16 +16,6 @@ namespace janglebolt::lv2
 {
 namespace
 {
-    const void* findFeature (const LV2_Feature* const* features, const char* uri) noexcept
-    {
-        if (features == nullptr)
-            return nullptr;
-        for (auto* const* feature = features; *feature != nullptr; ++feature)
-            if ((*feature)->URI != nullptr && std::strcmp ((*feature)->URI, uri) == 0)
-                return (*feature)->data;
-        return nullptr;
-    }
-
     EditorInstance& editorOf (LV2UI_Handle handle) noexcept
     {
         return *static_cast<EditorInstance*> (handle);
