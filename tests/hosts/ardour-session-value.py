@@ -12,36 +12,11 @@ UTF-8 XML)."""
 import base64
 import os
 import re
-import struct
 import sys
 import xml.etree.ElementTree as ET
 
-ALPHABET = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-MAGIC = b"VC2!"
-
-
-def decode_framework_base64(text):
-    size_text, _, data = text.partition(".")
-    size = int(size_text)
-    out = bytearray(size)
-    bit = 0
-    for ch in data:
-        value = ALPHABET.index(ch)
-        for i in range(6):
-            if bit >= size * 8:
-                break
-            if value & (1 << i):
-                out[bit // 8] |= 1 << (bit % 8)
-            bit += 1
-    return bytes(out)
-
-
-def state_xml(blob):
-    start = blob.find(MAGIC)
-    if start < 0:
-        sys.exit("no framework XML in the saved plug-in state")
-    (length,) = struct.unpack("<I", blob[start + 4 : start + 8])
-    return ET.fromstring(blob[start + 8 : start + 8 + length].rstrip(b"\0").decode("utf-8"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from framework_state import decode_framework_base64, parameter_value, state_xml  # noqa: E402
 
 
 def saved_blob(session_file):
@@ -64,9 +39,4 @@ def saved_blob(session_file):
 
 root = state_xml(saved_blob(sys.argv[1]))
 for parameter in sys.argv[2:]:
-    for element in root.iter():
-        if element.get("id") == parameter and element.get("value") is not None:
-            print(element.get("value"))
-            break
-    else:
-        sys.exit(f"no {parameter} in the saved state")
+    print(parameter_value(root, parameter))
